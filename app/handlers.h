@@ -1,0 +1,12 @@
+// Handlers of the main window's units that belong to the device, install, decompile, reboot and
+// web search functions.
+#pragma once
+
+void OnInstallButtonClick();                      // 按钮1 clicked
+void OnDevicePollTimer();                         // 时钟2 tick
+void OnBoxRightButtonDown(int x, int y, int keys);  // right button down over D
+void OnMenuDecompile();                           // 反编译
+void OnMenuWebSearch();                           // 查看有关此软件信息
+void OnMenuRebootNormal();                        // 普通重启
+void OnMenuRebootRecovery();                      // 重启到Recovery界面
+void OnMenuRebootBootloader();                    // 重启到bootloader界面

@@ -1,0 +1,135 @@
+#include "app/main_window.h"
+
+#include <memory>
+
+#include "app/globals.h"
+#include "app/handlers.h"
+#include "app/resource.h"
+#include "app/texts.h"
+#include "runner/console_runner.h"
+#include "runtime/files.h"
+#include "runtime/resources.h"
+
+namespace {
+
+struct MainWindowUnits {
+  std::unique_ptr<Window> window;
+  Button* button1 = nullptr;
+  TransLabel* msgBox1 = nullptr;
+  TransLabel* msgBox = nullptr;
+  Timer* clock1 = nullptr;
+  CartoonObject* animObject2 = nullptr;
+  CartoonObject* animObject1 = nullptr;
+  CartoonBox* d = nullptr;
+  Timer* clock2 = nullptr;
+};
+
+MainWindowUnits gMain;
+
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kGrey{128, 128, 128};
+constexpr Rgb kBlack{0, 0, 0};
+
+// The labels' and the box's face: GB2312 character set, output precision 3, clipping precision
+// 2, draft quality, variable pitch in the Swiss family.
+FontSpec YaHei(int height) {
+  FontSpec f;
+  f.face = kFontFace;
+  f.height = height;
+  f.weight = 400;
+  f.charset = 134;
+  f.outPrecision = 3;
+  f.clipPrecision = 2;
+  f.quality = 1;
+  f.pitchAndFamily = 0x22;
+  return f;
+}
+
+std::vector<MenuItemSpec> MenuTree() {
+  MenuItemSpec separator;
+  separator.separator = true;
+  MenuItemSpec reboot{kMenuReboot, nullptr,
+                      {{kMenuRebootNormal, OnMenuRebootNormal, {}},
+                       {kMenuRebootRecovery, OnMenuRebootRecovery, {}},
+                       {kMenuRebootBootloader, OnMenuRebootBootloader, {}}}};
+  MenuItemSpec menu{kMenuRoot, nullptr,
+                    {{kMenuDecompile, OnMenuDecompile, {}},
+                     {kMenuWebSearch, OnMenuWebSearch, {}},
+                     separator,
+                     reboot}};
+  return {menu};
+}
+
+}  // namespace
+
+void LoadMainWindow() {
+  // A window of an earlier load goes first, with its clean-up.
+  gMain = MainWindowUnits();
+
+  WindowSpec spec;
+  spec.title = kWindowTitle;
+  spec.width = 880;
+  spec.height = 650;
+  spec.background = kWhite;
+  spec.iconResourceId = IDI_PROGRAM;
+  spec.onCreated = OnWindowCreated;
+  spec.onMayClose = OnWindowMayClose;
+  spec.onResized = OnWindowResized;
+  spec.onDestroying = OnWindowDestroying;
+  auto w = std::make_unique<Window>(spec);
+
+  // The units in stacking order, the top one first.
+  gMain.button1 = w->AddButton({90, 380, 80, 32}, kInstallButtonCaption);  // hidden, enabled
+  gMain.button1->SetClickHandler(OnInstallButtonClick);
+  gMain.msgBox1 = w->AddTransLabel({152, 48, 400, 184}, kGrey, YaHei(12));
+  gMain.msgBox = w->AddTransLabel({500, 40, 400, 184}, kWhite, YaHei(12));
+  gMain.clock1 = w->AddTimer(100, OnLabelTimer);
+  gMain.animObject2 = w->AddCartoonObject({8, 8, 26, 26});
+  gMain.animObject1 = w->AddCartoonObject({8, 8, 40, 32});
+  gMain.animObject1->SetTransparency(80);
+  gMain.d = w->AddCartoonBox({32, 88, 100, 100}, kWhite, kBlack, YaHei(19));
+  gMain.d->SetRightButtonDownHandler(OnBoxRightButtonDown);
+  gMain.clock2 = w->AddTimer(2000, OnDevicePollTimer);
+  w->SetMenuBar(MenuTree());
+
+  // The handlers that Show runs reach the units through gMain.
+  gMain.window = std::move(w);
+  gMain.window->Show();
+}
+
+Window* MainWindow() { return gMain.window.get(); }
+Button* Button1() { return gMain.button1; }
+TransLabel* MsgBox1() { return gMain.msgBox1; }
+TransLabel* MsgBox() { return gMain.msgBox; }
+Timer* Clock1() { return gMain.clock1; }
+CartoonObject* AnimObject2() { return gMain.animObject2; }
+CartoonObject* AnimObject1() { return gMain.animObject1; }
+CartoonBox* D() { return gMain.d; }
+Timer* Clock2() { return gMain.clock2; }
+MenuBar* MainMenu() { return gMain.window ? gMain.window->Menu() : nullptr; }
+
+void OnWindowCreated() { D()->SetBackgroundPicture(ResourceBytes(IDR_BACKGROUND_JPG)); }
+
+bool OnWindowMayClose() { return !RunnerBusy; }
+
+void OnWindowResized() {
+  Window* w = MainWindow();
+  if (!w) return;
+  D()->SetLeft(0);
+  D()->SetTop(0);
+  D()->SetWidth(w->ClientWidth());
+  D()->SetHeight(w->ClientHeight());
+  MsgBox1()->SetLeft(500);
+  MsgBox1()->SetTop(static_cast<int>(static_cast<double>(w->ClientHeight()) - 90 -
+                                     MsgBox1()->Height()));
+}
+
+void OnLabelTimer() {
+  D()->DrawTextAt(94, 170, CurrentApk.Label);
+  if (MsgBox()->Top() != 40) MsgBox()->SetTop(40);
+}
+
+void OnWindowDestroying() {
+  FolderDeleteAll(RunDir + "\\.tmp");
+  FileDelete(RunDir + "\\.tmp.zip");
+}

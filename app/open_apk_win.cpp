@@ -1,0 +1,3 @@
+#include "app/open_apk.h"
+
+void OpenApk(Text&) {}

@@ -1,0 +1,17 @@
+// Conversions between UTF-8, GBK (code page 936) and, on Windows, UTF-16.
+#pragma once
+
+#include <string>
+
+#include "runtime/text.h"
+
+// Converts UTF-8 to GBK. False (and *out empty) when the input is not valid UTF-8 or holds a
+// character that GBK lacks; nothing is ever replaced by a best-fit or default character.
+bool Utf8ToGbk(const std::string& utf8, Text* out);
+
+#ifdef _WIN32
+// The Win32 boundary: tool texts become UTF-16 through code page 936, whatever the system's
+// ANSI code page is.
+std::wstring WideFromGbk(const Text& gbk);
+Text GbkFromWide(const std::wstring& wide);
+#endif

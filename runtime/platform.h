@@ -1,0 +1,42 @@
+// Process-level services of the runtime: the program's own place, the command line, message
+// pumping, starting programs, the registry, the shell and pseudo-random numbers.
+#pragma once
+
+#include "runtime/text.h"
+
+// Dispatches window messages until the queue is empty or the next message is a quit message.
+void ProcessPendingMessages();
+
+// 1 for Win32s, 2 for Windows 9x, 3 for the NT family, 0 for anything else.
+int PlatformKind();
+
+// The full path of the running program file.
+Text ProgramPath();
+// The program's directory (without a trailing backslash) and file name: the program path cut at
+// its last backslash, found with the GBK double-byte rules.
+Text ProgramDir();
+Text ProgramFileName();
+// Tests run the tool's logic from a folder of their own: from this call on ProgramDir() gives dir.
+void OverrideProgramDirForTests(const Text& dir);
+// Makes a directory the current directory of the process.
+bool SetCurrentDir(const Text& dir);
+
+// The process command line as the system gives it.
+Text ProcessCommandLine();
+
+// Starts a command line with its window hidden; with wait, returns once the process has ended.
+// False when it could not be started.
+bool StartProgramHidden(const Text& commandLine, bool wait);
+
+// Writes a text value under HKEY_CLASSES_ROOT. keyAndName is split at its last backslash into
+// the key path and the value name; an empty name is the key's default value. Missing keys are
+// created. False when the value could not be set.
+bool RegistryWriteClassesRoot(const Text& keyAndName, const Text& value);
+
+// Opens a text (a web address, a file) with the shell's "open" verb.
+bool ShellOpen(const Text& what);
+
+// Seeds the pseudo-random numbers; once per process is enough.
+void RandomSeed();
+// A pseudo-random whole number from lo to hi, both included.
+int RandomNumber(int lo, int hi);

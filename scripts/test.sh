@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Builds the three configurations and runs every test: the portable code natively (with
+# sanitizers), the Windows code under Wine with a virtual display, and the fuzzer for a minute.
+# Installs what it needs first when run as root on Debian.
+#   scripts/test.sh
+set -uo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$ROOT"
+FUZZ_SECONDS=${QVAPK_FUZZ_SECONDS:-60}
+logs=$ROOT/build/logs
+mkdir -p "$logs"
+summary=()
+failed=0
+total_passed=0
+total_failed=0
+
+step() {  # step NAME LOG COMMAND...: runs quietly, shows the log's tail when it fails
+  local name=$1 log=$2; shift 2
+  echo "== $name"
+  if ! "$@" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "== $name FAILED (log: $log)"
+    return 1
+  fi
+}
+
+if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+  step "setup" "$logs/setup.log" scripts/setup-debian.sh || exit 1
+fi
+step "MinGW dependencies" "$logs/deps.log" scripts/build-mingw-deps.sh || exit 1
+
+for preset in host win64 win32 fuzz; do
+  step "configure $preset" "$logs/configure-$preset.log" cmake --preset "$preset" || exit 1
+  step "build $preset" "$logs/build-$preset.log" cmake --build --preset "$preset" -j "$(nproc)" || exit 1
+done
+
+run_ctest() {  # run_ctest NAME COMMAND...: runs ctest, keeps its summary line
+  local name=$1; shift
+  echo "== tests: $name"
+  local out=$logs/ctest-$name.log
+  "$@" 2>&1 | tee "$out" | grep -E '^(\s*[0-9]+/[0-9]+ Test|[0-9]+% tests passed|The following|\s+[0-9]+ - )' || true
+  local rc=${PIPESTATUS[0]}
+  local line
+  line=$(grep -E '^[0-9]+% tests passed' "$out" | tail -n 1)
+  if [ -n "$line" ]; then
+    summary+=("$line")
+    local f t
+    f=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+    t=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
+    total_passed=$((total_passed + t - f))
+    total_failed=$((total_failed + f))
+  else
+    summary+=("$name: no test summary (exit $rc)")
+    total_failed=$((total_failed + 1))
+  fi
+  if [ "$rc" != 0 ]; then
+    grep -E -A40 'Output:|\[  FAILED  \]' "$out" | head -n 80
+    failed=1
+  fi
+}
+
+run_ctest host ctest --preset host -j "$(nproc)" --timeout 300
+run_ctest wine scripts/wine-session.sh ctest --preset win64 -j 4 --timeout 300
+
+echo "== fuzzing the ZIP reader for ${FUZZ_SECONDS}s"
+fuzzer=$ROOT/build/fuzz/fuzz/zip_reader/fuzz_zip_reader
+if [ -x "$fuzzer" ]; then
+  corpus=$(mktemp -d)
+  cp "$ROOT"/fuzz/zip_reader/corpus/* "$corpus"/ 2>/dev/null || true
+  if "$fuzzer" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" >"$logs/fuzz.log" 2>&1; then
+    runs=$(grep -E 'stat::number_of_executed_units' "$logs/fuzz.log" | awk '{print $2}')
+    echo "fuzz: ${runs:-?} inputs, no crash"
+    total_passed=$((total_passed + 1))
+  else
+    tail -n 40 "$logs/fuzz.log"
+    echo "fuzz: CRASH (log: $logs/fuzz.log)"
+    total_failed=$((total_failed + 1))
+    failed=1
+  fi
+  rm -rf "$corpus"
+else
+  echo "fuzz: no fuzz target built"
+fi
+
+echo
+echo "== summary"
+for s in "${summary[@]}"; do echo "$s"; done
+echo "total: $total_passed passed, $total_failed failed"
+exit $failed

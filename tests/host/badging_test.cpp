@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/badging.h"
+#include "runtime/gbk.h"
+#include "runtime/text.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// GBK spellings of the texts below (this source file is UTF-8).
+const Text kGbkDemo = "\xd1\xdd\xca\xbe\xb3\xcc\xd0\xf2";  // 演示程序
+const Text kGbkChineseEdition = "\xd6\xd0\xce\xc4\xb0\xe6";  // 中文版
+
+Bytes Utf8(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// --- ValueAfterKey over GBK text -------------------------------------------------------------
+
+struct ValueCase {
+  const char* name;
+  Text text;
+  Text key;
+  Text value;
+};
+
+class ValueAfterKeyTest : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(ValueAfterKeyTest, CutsTheValueAfterTheFirstOccurrence) {
+  const ValueCase& c = GetParam();
+  Text text = c.text, key = c.key;
+  EXPECT_EQ(ValueAfterKey(text, key), c.value);
+  EXPECT_EQ(text, c.text);
+  EXPECT_EQ(key, c.key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ValueAfterKeyTest,
+    ::testing::Values(
+        ValueCase{"Plain", "application: label='Demo' icon='res/a.png'", "application: label='",
+                  "Demo"},
+        ValueCase{"GbkValue", "application: label='" + kGbkDemo + "' icon=''",
+                  "application: label='", kGbkDemo},
+        ValueCase{"FirstOccurrenceOnly", "label='one' label='two'", "label='", "one"},
+        ValueCase{"EmptyFirstValueWinsOverLaterOne", "icon='' icon='res/b.png'", "icon='", ""},
+        ValueCase{"MissingKey", "package: name='x'", "icon='", ""},
+        ValueCase{"NoClosingApostrophe", "icon='res/a.png", "icon='", ""},
+        ValueCase{"KeyAtTheEnd", "x icon='", "icon='", ""},
+        ValueCase{"CaseMatters", "Application: Label='Demo'", "application: label='", ""},
+        ValueCase{"NoUnescaping", "label='Bob\\'s App'", "label='", "Bob\\"},
+        ValueCase{"ApostropheInLabelEndsIt", "label='Bob's App'", "label='", "Bob"},
+        // 0x81 0x69 is one GBK character whose second byte is "i": the key must not be found
+        // starting on that second byte.
+        ValueCase{"SecondByteThatLooksLikeTheKeyIsSkipped", "\x81" "con='fake' icon='real'",
+                  "icon='", "real"},
+        ValueCase{"EmptyText", "", "icon='", ""}),
+    [](const ::testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
+
+// --- The GBK text helpers that the cut relies on -----------------------------------------------
+
+TEST(GbkTextHelpers, FindStepsOverWholeCharacters) {
+  // "\xb0\xa1" is 啊; its second byte 0xA1 followed by 0xA1 is no ideographic space.
+  EXPECT_EQ(TextFind("\x81" "ab", "ab"), -1);  // 0x81 0x61 is one character
+  EXPECT_EQ(TextFind("x\x81" "ab", "b"), 4);
+  EXPECT_EQ(TextFind("abcabc", "abc", 2), 4);
+  EXPECT_EQ(TextFind("abc", "abc", 0), 1);
+  EXPECT_EQ(TextFind("abc", "c", 4), -1);
+  EXPECT_EQ(TextFind("abc", "", 1), -1);
+}
+
+TEST(GbkTextHelpers, TrimRemovesAsciiAndIdeographicBlanksOnly) {
+  EXPECT_EQ(TextTrim("\xa1\xa1  a b \xa1\xa1 "), "a b");
+  EXPECT_EQ(TextTrim("\xa1\xa1\xa1\xa1"), "");
+  EXPECT_EQ(TextTrim("   "), "");
+  // 啊 ends in 0xA1: with one more 0xA1 behind it there is no ideographic space to remove.
+  EXPECT_EQ(TextTrim("x\xb0\xa1\xa1"), "x\xb0\xa1\xa1");
+  EXPECT_EQ(TextTrim("x\xb0\xa1\xa1\xa1"), "x\xb0\xa1");
+}
+
+TEST(GbkTextHelpers, PieceCountsFromOneAndCutsAtTheEnd) {
+  EXPECT_EQ(TextPiece("abcdef", 2, 3), "bcd");
+  EXPECT_EQ(TextPiece("abcdef", 5, 10), "ef");
+  EXPECT_EQ(TextPiece("abcdef", 7, 1), "");
+  EXPECT_EQ(TextPiece("abcdef", 0, 2), "");
+  EXPECT_EQ(TextPiece("abcdef", 2, 0), "");
+}
+
+// --- ParseBadging over aapt's UTF-8 output ---------------------------------------------------
+
+// What aapt prints for a package with Chinese, English and Korean labels: the Korean one has no
+// GBK form, which must not cost the Chinese label or the icon.
+const std::string kMultiLanguageOutput =
+    "package: name='com.example.demo' versionCode='1' versionName='1.0'\n"
+    "sdkVersion:'8'\n"
+    "application-label:'演示程序'\n"
+    "application-label-en:'Demo'\n"
+    "application-label-ko:'데모'\n"
+    "application-icon-160:'res/drawable-mdpi/icon.png'\n"
+    "application: label='演示程序' icon='res/drawable-mdpi/icon.png'\n"
+    "launchable-activity: name='com.example.demo.Main'  label='' icon=''\n"
+    "locales: '--_--' 'en' 'ko' 'zh'\n";
+
+TEST(ParseBadging, KeepsLabelAndIconWhenAnotherLanguageHasNoGbkForm) {
+  Text whole;
+  ASSERT_FALSE(Utf8ToGbk(kMultiLanguageOutput, &whole));  // converting it whole would fail
+  BadgingValues v = ParseBadging(Utf8(kMultiLanguageOutput));
+  EXPECT_EQ(v.Label, kGbkDemo);
+  EXPECT_EQ(v.IconEntry, "res/drawable-mdpi/icon.png");
+}
+
+struct BadgingCase {
+  const char* name;
+  std::string output;
+  Text label;
+  Text icon;
+};
+
+class ParseBadgingTest : public ::testing::TestWithParam<BadgingCase> {};
+
+TEST_P(ParseBadgingTest, TakesLabelAndIconEntry) {
+  BadgingValues v = ParseBadging(Utf8(GetParam().output));
+  EXPECT_EQ(v.Label, GetParam().label);
+  EXPECT_EQ(v.IconEntry, GetParam().icon);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseBadgingTest,
+    ::testing::Values(
+        BadgingCase{"Plain", "application: label='Demo' icon='res/drawable-hdpi/icon.png'\n",
+                    "Demo", "res/drawable-hdpi/icon.png"},
+        // 中文版 is nine UTF-8 bytes: read as GBK pairs, its last byte would swallow the
+        // closing apostrophe.
+        BadgingCase{"OddLengthChineseLabel", "application: label='中文版' icon='res/a.png'\n",
+                    kGbkChineseEdition, "res/a.png"},
+        BadgingCase{"ApostropheInLabel",
+                    "application: label='Bob's App' icon='res/drawable-hdpi/icon.png'\n", "Bob",
+                    "res/drawable-hdpi/icon.png"},
+        BadgingCase{"LabelWithoutGbkFormIsEmptyIconKept",
+                    "application: label='데모 😀' icon='res/b.png'\n", "", "res/b.png"},
+        BadgingCase{"IconNameWithoutGbkFormGetsTheDefault",
+                    "application: label='Demo' icon='res/데모.png'\n", "Demo",
+                    "res/drawable-hdpi/icon.png"},
+        BadgingCase{"InvalidUtf8InLabelEmptiesOnlyTheLabel",
+                    "application: label='a\xff' icon='res/b.png'\n", "", "res/b.png"},
+        BadgingCase{"InvalidUtf8ElsewhereCostsNothing",
+                    "application-label-xx:'\xc3('\napplication: label='Demo' icon='res/b.png'\n",
+                    "Demo", "res/b.png"},
+        BadgingCase{"EmptyIconGetsTheDefault", "application: label='Demo' icon=''\n", "Demo",
+                    "res/drawable-hdpi/icon.png"},
+        BadgingCase{"FirstIconKeyCountsEvenWhenEmpty",
+                    "application: label='Demo' icon=''\nlaunchable-activity: icon='res/x.png'\n",
+                    "Demo", "res/drawable-hdpi/icon.png"},
+        BadgingCase{"AdaptiveIconNameIsTakenAsItIs",
+                    "application: label='A' icon='res/mipmap-anydpi-v26/ic_launcher.xml'\n", "A",
+                    "res/mipmap-anydpi-v26/ic_launcher.xml"},
+        BadgingCase{"NoKeys", "package: name='x'\n", "", "res/drawable-hdpi/icon.png"},
+        BadgingCase{"EmptyOutput", "", "", "res/drawable-hdpi/icon.png"},
+        BadgingCase{"ZeroByteEndsTheOutput",
+                    "package: name='x'\n\0application: label='A' icon='b'\n"s,
+                    "", "res/drawable-hdpi/icon.png"}),
+    [](const ::testing::TestParamInfo<BadgingCase>& info) { return info.param.name; });
+
+// --- IsSafeEntryName ---------------------------------------------------------------------------
+
+struct EntryCase {
+  const char* name;
+  Text entry;
+  bool safe;
+};
+
+class SafeEntryNameTest : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(SafeEntryNameTest, RefusesNamesThatLeaveTheFolder) {
+  EXPECT_EQ(IsSafeEntryName(GetParam().entry), GetParam().safe) << GetParam().entry;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SafeEntryNameTest,
+    ::testing::Values(
+        EntryCase{"Usual", "res/drawable-hdpi/icon.png", true},
+        EntryCase{"Mipmap", "res/mipmap-anydpi-v26/ic_launcher.xml", true},
+        EntryCase{"DotSegment", "res/./icon.png", true},
+        EntryCase{"DotsInsideNames", "res/..icon/a..b..png", true},
+        EntryCase{"GbkName", "res/\xcd\xbc\xb1\xea.png", true},
+        // 0x81 0x5C is one character whose second byte is a backslash: no separator there.
+        EntryCase{"GbkSecondByteBackslashIsNoSeparator", "\x81\\..\\icon.png", true},
+        EntryCase{"Empty", "", false},
+        EntryCase{"SlashAbsolute", "/etc/icon.png", false},
+        EntryCase{"BackslashAbsolute", "\\Windows\\icon.png", false},
+        EntryCase{"UncPath", "//server/share/icon.png", false},
+        EntryCase{"DriveLetter", "C:/icon.png", false},
+        EntryCase{"DriveRelative", "c:icon.png", false},
+        EntryCase{"Stream", "icon.png:hidden", false},
+        EntryCase{"DotDotFirst", "../icon.png", false},
+        EntryCase{"DotDotInside", "res/../../icon.png", false},
+        EntryCase{"DotDotBackslashes", "res\\..\\..\\icon.png", false},
+        EntryCase{"DotDotMixedSlashes", "res/..\\icon.png", false},
+        EntryCase{"DotDotLast", "res/..", false},
+        EntryCase{"DotDotAlone", "..", false},
+        EntryCase{"ThreeDots", "res/.../icon.png", false},
+        EntryCase{"DotDotBlank", "res/.. /icon.png", false}),
+    [](const ::testing::TestParamInfo<EntryCase>& info) { return info.param.name; });
+
+}  // namespace

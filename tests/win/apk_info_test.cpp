@@ -1,0 +1,273 @@
+#include <windows.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/apk_info.h"
+#include "app/globals.h"
+#include "app/texts.h"
+#include "runner/console_runner.h"
+#include "runtime/files.h"
+#include "runtime/gbk.h"
+#include "runtime/msgbox.h"
+#include "runtime/platform.h"
+#include "tests/win/standin_tool.h"
+#include "tests/win/support/test_support.h"
+
+namespace {
+
+using Box = std::pair<Text, Text>;  // text, caption
+std::vector<Box> g_boxes;
+void RecordBox(const Text& text, const Text& caption) { g_boxes.emplace_back(text, caption); }
+
+void OtherReceiver(const Text&) {}
+
+const Text kIconEntry = "res/drawable-hdpi/icon.png";
+const Text kGbkDemo = "\xd1\xdd\xca\xbe\xb3\xcc\xd0\xf2";  // 演示程序
+
+// A ZIP archive holding one stored entry.
+Bytes StoredZip(const Text& name, const Bytes& data) {
+  Bytes z;
+  auto u16 = [&z](uint32_t v) {
+    z.push_back(static_cast<unsigned char>(v));
+    z.push_back(static_cast<unsigned char>(v >> 8));
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  const uint32_t crc = crc32(0, data.data(), static_cast<uInt>(data.size()));
+  const uint32_t size = static_cast<uint32_t>(data.size());
+  u32(0x04034b50);
+  u16(20), u16(0), u16(0), u16(0), u16(0);
+  u32(crc), u32(size), u32(size);
+  u16(static_cast<uint32_t>(name.size())), u16(0);
+  z.insert(z.end(), name.begin(), name.end());
+  z.insert(z.end(), data.begin(), data.end());
+  const uint32_t directory = static_cast<uint32_t>(z.size());
+  u32(0x02014b50);
+  u16(20), u16(20), u16(0), u16(0), u16(0), u16(0);
+  u32(crc), u32(size), u32(size);
+  u16(static_cast<uint32_t>(name.size())), u16(0), u16(0), u16(0), u16(0);
+  u32(0), u32(0);
+  z.insert(z.end(), name.begin(), name.end());
+  const uint32_t directory_size = static_cast<uint32_t>(z.size()) - directory;
+  u32(0x06054b50);
+  u16(0), u16(0), u16(1), u16(1);
+  u32(directory_size), u32(directory);
+  u16(0);
+  return z;
+}
+
+// aapt as it prints a package with Chinese, English and Korean labels (UTF-8).
+const Text kBadging =
+    "package: name='com.example.demo' versionCode='1' versionName='1.0'\r\n"
+    "application-label:'\xe6\xbc\x94\xe7\xa4\xba\xe7\xa8\x8b\xe5\xba\x8f'\r\n"
+    "application-label-en:'Demo'\r\n"
+    "application-label-ko:'\xeb\x8d\xb0\xeb\xaa\xa8'\r\n"
+    "application: label='\xe6\xbc\x94\xe7\xa4\xba\xe7\xa8\x8b\xe5\xba\x8f' "
+    "icon='res/drawable-hdpi/icon.png'\r\n"
+    "launchable-activity: name='com.example.demo.Main'  label='' icon=''\r\n";
+
+// Prints badging.txt as it is and records its arguments (the echo mangles characters outside
+// the console code page, so whether the package path arrived is noted apart); says something on
+// standard error too, which goes to the runner's receiver.
+const char kAaptBatch[] =
+    "@echo off\r\n"
+    ">>\"%~dp0calls.txt\" echo %*\r\n"
+    "if exist %3 >>\"%~dp0found.txt\" echo found\r\n"
+    "type \"%~dp0badging.txt\"\r\n"
+    "1>&2 echo W/aapt: a warning\r\n";
+
+// Unpacks by copying payload.bin to the icon's place below the folder it is given second.
+const char kZipBatch[] =
+    "@echo off\r\n"
+    ">>\"%~dp0calls.txt\" echo %*\r\n"
+    "mkdir \"%~2\\res\\drawable-hdpi\"\r\n"
+    "copy /b \"%~dp0payload.bin\" \"%~2\\res\\drawable-hdpi\\icon.png\" >nul\r\n";
+
+class ReadApkInfoTest : public ::testing::Test {
+ protected:
+  void SetUp() override { UseDir("apk-info"); }
+
+  // Makes dir the program's folder: RunDir, the runtime's program directory and the current
+  // directory, as at the tool's start.
+  void UseDir(const Text& name) {
+    if (!dir_.empty()) FolderDeleteAll(dir_);
+    dir_ = MakeTempDir(name);
+    OverrideProgramDirForTests(dir_);
+    RunDir = dir_;
+    wchar_t cwd[MAX_PATH];
+    if (saved_cwd_.empty() && GetCurrentDirectoryW(MAX_PATH, cwd)) saved_cwd_ = cwd;
+    ASSERT_TRUE(SetCurrentDir(dir_));
+    g_boxes.clear();
+    SetMessageBoxObserver(RecordBox);
+    FolderCreate(dir_ + "\\apk");
+    FolderCreate(dir_ + "\\zip");
+  }
+
+  void TearDown() override {
+    SetMessageBoxObserver(nullptr);
+    RunnerReceiver = nullptr;
+    ApkLoaded = false;
+    if (!saved_cwd_.empty()) SetCurrentDirectoryW(saved_cwd_.c_str());
+    FolderDeleteAll(dir_);
+  }
+
+  void InstallAapt(const Text& badging) {
+    ASSERT_TRUE(standin::Install(dir_ + "\\apk\\aapt.exe", kAaptBatch));
+    ASSERT_TRUE(WriteTextFile(dir_ + "\\apk\\badging.txt", badging));
+  }
+  void InstallZip(const Text& payload) {
+    ASSERT_TRUE(standin::Install(dir_ + "\\zip\\zip.exe", kZipBatch));
+    ASSERT_TRUE(WriteTextFile(dir_ + "\\zip\\payload.bin", payload));
+  }
+  Text MakePackage(const Text& name, const Text& iconBytes) {
+    Bytes zip = StoredZip(kIconEntry, BytesFromText(iconBytes));
+    Text path = dir_ + "\\" + name;
+    EXPECT_TRUE(FileWriteBlocks(path, {&zip}));
+    return path;
+  }
+  Text AaptCalls() { return ReadTextFile(dir_ + "\\apk\\calls.txt"); }
+  Text ZipCalls() { return ReadTextFile(dir_ + "\\zip\\calls.txt"); }
+
+  Text dir_;
+  std::wstring saved_cwd_;
+};
+
+TEST_F(ReadApkInfoTest, ReadsLabelAndIconAndLeavesNoOutputFile) {
+  InstallAapt(kBadging);
+  InstallZip("PNGDATA");
+  Text path = MakePackage("demo.apk", "PNGDATA");
+  ASSERT_TRUE(WriteTextFile(dir_ + "\\.tmp.txt", "left over"));
+  FolderCreate(dir_ + "\\.tmp");
+  ASSERT_TRUE(WriteTextFile(dir_ + "\\.tmp\\old.txt", "from the last read"));
+  RunnerReceiver = OtherReceiver;
+
+  ApkInfo info = ReadApkInfo(path);
+
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_EQ(info.Path, path);
+  EXPECT_EQ(info.Label, kGbkDemo);  // the Korean label elsewhere costs nothing
+  EXPECT_EQ(TextFromBytes(info.IconBytes), "PNGDATA");
+  EXPECT_TRUE(ApkLoaded);
+  EXPECT_EQ(AaptCalls(), "dump badging \"" + path + "\"\r\n");
+  EXPECT_EQ(ZipCalls(), "\"" + dir_ + "\\.tmp.zip\" \"" + dir_ + "\\.tmp\"\r\n");
+  EXPECT_FALSE(FileExists(dir_ + "\\.tmp.txt"));
+  EXPECT_FALSE(FileExists(dir_ + "\\.tmp\\old.txt"));  // the working folder was emptied
+  EXPECT_TRUE(RunnerReceiver == SilentOutputReceiver);
+}
+
+TEST_F(ReadApkInfoTest, MissingPackageShowsPathAndTouchesNothing) {
+  InstallAapt(kBadging);
+  FolderCreate(dir_ + "\\.tmp");
+  ASSERT_TRUE(WriteTextFile(dir_ + "\\.tmp\\keep.txt", "x"));
+  RunnerReceiver = OtherReceiver;
+  ApkLoaded = true;
+
+  for (Text missing : {dir_ + "\\none.apk", Text()}) {
+    g_boxes.clear();
+    Text path = missing;
+    ApkInfo info = ReadApkInfo(path);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].first, missing + "\r\n" + kFileMissing);
+    EXPECT_EQ(g_boxes[0].second, kCaptionInfo);
+    EXPECT_EQ(path, missing);
+    EXPECT_TRUE(info.Path.empty());
+    EXPECT_TRUE(info.IconBytes.empty());
+    EXPECT_TRUE(info.Label.empty());
+    EXPECT_FALSE(ApkLoaded);
+  }
+  EXPECT_EQ(AaptCalls(), "");
+  EXPECT_TRUE(FileExists(dir_ + "\\.tmp\\keep.txt"));
+  EXPECT_TRUE(RunnerReceiver == OtherReceiver);
+}
+
+TEST_F(ReadApkInfoTest, PathIsTrimmedOnceTheFileHasBeenFound) {
+  InstallAapt(kBadging);
+  InstallZip("PNGDATA");
+  Text package = MakePackage("demo.apk", "PNGDATA");
+  // Trailing blanks do not stop the system from finding the file.
+  Text path = package + "  ";
+  ASSERT_TRUE(FileExists(path));
+  ApkInfo info = ReadApkInfo(path);
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_EQ(path, package);
+  EXPECT_EQ(info.Path, package);
+  EXPECT_EQ(AaptCalls(), "dump badging \"" + package + "\"\r\n");
+  EXPECT_EQ(TextFromBytes(info.IconBytes), "PNGDATA");
+}
+
+TEST_F(ReadApkInfoTest, WithoutAaptTheDefaultIconNameIsTried) {
+  InstallZip("PNGDATA");
+  Text path = MakePackage("demo.apk", "PNGDATA");
+  ApkInfo info = ReadApkInfo(path);
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_TRUE(info.Label.empty());
+  EXPECT_EQ(TextFromBytes(info.IconBytes), "PNGDATA");
+  EXPECT_TRUE(ApkLoaded);
+  EXPECT_FALSE(FileExists(dir_ + "\\.tmp.txt"));
+}
+
+TEST_F(ReadApkInfoTest, ExtractionFailureIsShownWithItsCodeAndTheReadGoesOn) {
+  InstallAapt(kBadging);
+  // -2: the package is no ZIP archive.
+  InstallZip("PNGDATA");
+  Text path = dir_ + "\\broken.apk";
+  ASSERT_TRUE(WriteTextFile(path, "this is no archive"));
+  ApkInfo info = ReadApkInfo(path);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], Box(Text(kExtractError) + "-2", kCaptionInfo));
+  EXPECT_EQ(g_boxes[0].first, "\xbd\xe2\xd1\xb9" "APK\xb3\xf6\xb4\xed\xa3\xac\xb4\xed\xce\xf3"
+                              "\xb4\xfa\xc2\xeb\xce\xaa -2");
+  EXPECT_EQ(info.Label, kGbkDemo);
+  EXPECT_TRUE(info.IconBytes.empty());
+  EXPECT_TRUE(ApkLoaded);
+  EXPECT_EQ(ZipCalls(), "");
+
+  // -3: the extractor is missing; its own box comes first.
+  ASSERT_TRUE(FileDelete(dir_ + "\\zip\\zip.exe"));
+  g_boxes.clear();
+  path = MakePackage("demo.apk", "PNGDATA");
+  info = ReadApkInfo(path);
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[1], Box(Text(kExtractError) + "-3", kCaptionInfo));
+  EXPECT_TRUE(info.IconBytes.empty());
+  EXPECT_TRUE(ApkLoaded);
+}
+
+TEST_F(ReadApkInfoTest, IconNameLeadingOutOfTheWorkingFolderIsNeitherExtractedNorRead) {
+  ASSERT_TRUE(WriteTextFile(dir_ + "\\secret.png", "SECRET"));
+  for (Text icon : {Text("../secret.png"), Text("..\\secret.png"), dir_ + "\\secret.png"}) {
+    SCOPED_TRACE(icon);
+    InstallAapt("application: label='Demo' icon='" + icon + "'\r\n");
+    InstallZip("PNGDATA");
+    g_boxes.clear();
+    Text path = MakePackage("demo.apk", "PNGDATA");
+    ApkInfo info = ReadApkInfo(path);
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(info.IconBytes.empty());
+    EXPECT_EQ(info.Label, "Demo");
+    EXPECT_TRUE(ApkLoaded);
+    EXPECT_EQ(ZipCalls(), "");
+  }
+}
+
+TEST_F(ReadApkInfoTest, ToolFolderWithBlanksAndChineseWorks) {
+  UseDir("QV APK \xb9\xa4\xbe\xdf");  // 工具
+  InstallAapt(kBadging);
+  InstallZip("PNGDATA");
+  Text path = MakePackage("my demo.apk", "PNGDATA");
+  ApkInfo info = ReadApkInfo(path);
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_EQ(info.Label, kGbkDemo);
+  EXPECT_EQ(ReadTextFile(dir_ + "\\apk\\found.txt"), "found\r\n");
+  EXPECT_EQ(TextFromBytes(info.IconBytes), "PNGDATA");
+  EXPECT_FALSE(FileExists(dir_ + "\\.tmp.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "runner/console_runner.h"
+#include "tests/win/support/test_support.h"
+
+namespace {
+
+std::vector<Text> g_received;
+void Record(const Text& output) { g_received.push_back(output); }
+
+class ConsoleRunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_received.clear();
+    RunnerReceiver = Record;
+    child_ = "\"" + TestBinDir() + "\\testchild.exe\"";
+  }
+  void TearDown() override { RunnerReceiver = nullptr; }
+  Text child_;
+};
+
+TEST_F(ConsoleRunnerTest, CommandWithoutOutputCallsNoReceiverAndKeepsLastOutput) {
+  RunnerLastOutput = "from before";
+  EXPECT_EQ(RunConsoleCommand("rem nothing"), "");
+  EXPECT_TRUE(g_received.empty());
+  EXPECT_EQ(RunnerLastOutput, "from before");
+  EXPECT_FALSE(RunnerBusy);
+}
+
+TEST_F(ConsoleRunnerTest, LongOutputArrivesInReadsOfAtMost1023Bytes) {
+  Text result = RunConsoleCommand(child_ + " out 5000");
+  ASSERT_EQ(result.size(), 5000u);
+  EXPECT_EQ(result.substr(0, 12), "012345678901");
+  ASSERT_GE(g_received.size(), 5u);  // 5000 bytes cannot come in fewer reads of 1023
+  // Every call gets the whole text gathered so far, growing by at most one read.
+  for (size_t i = 0; i < g_received.size(); ++i) {
+    const Text& before = i ? g_received[i - 1] : Text();
+    EXPECT_EQ(g_received[i].compare(0, before.size(), before), 0) << "call " << i;
+    EXPECT_LE(g_received[i].size() - before.size(), 1023u) << "call " << i;
+  }
+  EXPECT_EQ(g_received.back(), result);
+  EXPECT_EQ(RunnerLastOutput, result);
+  EXPECT_EQ(RunnerOutput, result);
+}
+
+TEST_F(ConsoleRunnerTest, StandardErrorReachesTheOutputInOrder) {
+  Text result = RunConsoleCommand(child_ + " out 3 sleep 200 err E1 sleep 200 out 2");
+  EXPECT_EQ(result, "012E101");
+}
+
+TEST_F(ConsoleRunnerTest, ZeroByteCutsTheReadThatHoldsIt) {
+  EXPECT_EQ(RunConsoleCommand(child_ + " hex 6162006364"), "ab");
+  g_received.clear();
+  // A read that begins with a zero byte adds nothing, yet the receiver hears of it.
+  EXPECT_EQ(RunConsoleCommand(child_ + " hex 0078797a"), "");
+  ASSERT_FALSE(g_received.empty());
+  EXPECT_EQ(g_received.front(), "");
+}
+
+TEST_F(ConsoleRunnerTest, BackgroundProcessHoldingThePipeDoesNotHoldTheRun) {
+  DWORD start = GetTickCount();
+  Text result = RunConsoleCommand("start \"\" /b " + child_ + " sleep 8000 & echo done");
+  DWORD elapsed = GetTickCount() - start;
+  EXPECT_NE(result.find("done"), Text::npos);
+  EXPECT_LT(elapsed, 5000u);
+}
+
+TEST_F(ConsoleRunnerTest, QuotedProgramPathWithBlankRunsWithRedirect) {
+  Text dir = MakeTempDir("with blank \xd6\xd0\xce\xc4");  // "中文"
+  ASSERT_TRUE(CopyFileTo(TestBinDir() + "\\testchild.exe", dir + "\\test child.exe"));
+  Text out = dir + "\\out file.txt";
+  RunConsoleCommand("\"" + dir + "\\test child.exe\" out 7 >\"" + out + "\"");
+  EXPECT_EQ(ReadTextFile(out), "0123456");
+  EXPECT_EQ(RunConsoleCommand("\"" + dir + "\\test child.exe\" out 4"), "0123");
+}
+
+TEST_F(ConsoleRunnerTest, EachRunStartsEmptyAndTheReceiverStaysRegistered) {
+  EXPECT_EQ(RunConsoleCommand(child_ + " out 3"), "012");
+  EXPECT_EQ(RunConsoleCommand(child_ + " out 2"), "01");
+  ASSERT_FALSE(g_received.empty());
+  EXPECT_EQ(g_received.back(), "01");
+}
+
+TEST_F(ConsoleRunnerTest, ExitCode259IsAnEndLikeAnyOther) {
+  DWORD start = GetTickCount();
+  EXPECT_EQ(RunConsoleCommand(child_ + " out 1 exit 259"), "0");
+  EXPECT_LT(GetTickCount() - start, 5000u);
+}
+
+// Handles of one run, seen from inside it.
+HANDLE g_seen[3];
+void RecordHandles(const Text&) {
+  g_seen[0] = RunnerPipeRead;
+  g_seen[1] = RunnerProcessInfo.hProcess;
+  g_seen[2] = RunnerProcessInfo.hThread;
+}
+
+TEST_F(ConsoleRunnerTest, HandlesOfARunAreClosedAfterIt) {
+  RunnerReceiver = RecordHandles;
+  g_seen[0] = g_seen[1] = g_seen[2] = nullptr;
+  RunConsoleCommand(child_ + " out 10");
+  for (HANDLE h : g_seen) {
+    ASSERT_NE(h, nullptr);
+    DWORD flags = 0;
+    EXPECT_FALSE(GetHandleInformation(h, &flags)) << h;
+  }
+}
+
+Text g_nested;
+void StartNestedRun(const Text&) { g_nested = RunConsoleCommand("echo nested"); }
+
+TEST_F(ConsoleRunnerTest, NoRunStartsWhileOneRuns) {
+  RunnerReceiver = StartNestedRun;
+  g_nested = "unset";
+  EXPECT_EQ(RunConsoleCommand(child_ + " out 4"), "0123");
+  EXPECT_EQ(g_nested, "");
+  EXPECT_EQ(RunConsoleCommand("echo x& " + child_ + " exit 1 >nul"), "x\r\n");
+}
+
+// The window keeps working during a run: its timer messages are dispatched.
+int g_ticks = 0;
+bool g_busy_seen = false;
+LRESULT CALLBACK TickProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_TIMER) {
+    ++g_ticks;
+    g_busy_seen = g_busy_seen || RunnerBusy;
+    return 0;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+TEST_F(ConsoleRunnerTest, WindowMessagesAreDispatchedWhileACommandRuns) {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = TickProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"RunnerTickTest";
+  RegisterClassW(&wc);
+  HWND w = CreateWindowW(L"RunnerTickTest", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                         wc.hInstance, nullptr);
+  ASSERT_NE(w, nullptr);
+  SetTimer(w, 1, 50, nullptr);
+  g_ticks = 0;
+  RunConsoleCommand(child_ + " sleep 1000");
+  KillTimer(w, 1);
+  DestroyWindow(w);
+  EXPECT_GE(g_ticks, 5);
+  EXPECT_TRUE(g_busy_seen);
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// testchild ACTION...: actions run in order.
+//   out N      writes N bytes of the pattern 0123456789 to standard output, in one write
+//   err TEXT   writes TEXT to standard error
+//   hex HEX    writes the bytes given in hexadecimal to standard output, in one write
+//   sleep MS   sleeps
+//   exit CODE  ends with that exit code
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD n = 0;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const char* what = argv[i];
+    const char* arg = argv[i + 1];
+    if (std::strcmp(what, "out") == 0) {
+      std::string s(static_cast<size_t>(std::atoi(arg)), '\0');
+      for (size_t k = 0; k < s.size(); ++k) s[k] = static_cast<char>('0' + k % 10);
+      WriteFile(out, s.data(), static_cast<DWORD>(s.size()), &n, nullptr);
+    } else if (std::strcmp(what, "err") == 0) {
+      WriteFile(err, arg, static_cast<DWORD>(std::strlen(arg)), &n, nullptr);
+    } else if (std::strcmp(what, "hex") == 0) {
+      std::string s;
+      for (const char* p = arg; p[0] && p[1]; p += 2) {
+        char pair[3] = {p[0], p[1], 0};
+        s.push_back(static_cast<char>(std::strtol(pair, nullptr, 16)));
+      }
+      WriteFile(out, s.data(), static_cast<DWORD>(s.size()), &n, nullptr);
+    } else if (std::strcmp(what, "sleep") == 0) {
+      Sleep(static_cast<DWORD>(std::atoi(arg)));
+    } else if (std::strcmp(what, "exit") == 0) {
+      return std::atoi(arg);
+    }
+  }
+  return 0;
+}
