@@ -11,7 +11,7 @@
 namespace {
 
 // A stored name counts up to its first zero byte.
-bool NameEquals(const Bytes& stored, const Text& name) {
+bool NameEquals(const ZipField& stored, const Text& name) {
   auto end = std::find(stored.begin(), stored.end(), 0);
   return static_cast<size_t>(end - stored.begin()) == name.size() &&
          std::equal(stored.begin(), end, name.begin(),
@@ -36,7 +36,7 @@ int ExtractApkEntry(const Text& apkPath, const Text& entryName) {
   Bytes archive;
   reader.ReadCentralDirectory(apkPath, entries);  // whatever records came are searched
   auto chosen = std::find_if(entries.begin(), entries.end(), [&](const ZipCentralEntry& e) {
-    return NameEquals(e.Name, entryName);
+    return NameEquals(e.Name(), entryName);
   });
   if (chosen != entries.end()) reader.BuildSingleEntryZip(*chosen, archive);
   if (archive.empty()) return kExtractNothing;

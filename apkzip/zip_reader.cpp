@@ -1,6 +1,7 @@
 #include "apkzip/zip_reader.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "runtime/files.h"
@@ -133,6 +134,8 @@ bool ZipReader::ReadCentralDirectory(const Text& packagePath, ZipEntryList& entr
   PackageFile = FileOpen(packagePath, FileAccess::Read, FileShare::Read);
   if (PackageFile == 0) return false;
   const int32_t length = FileLength(PackageFile);
+  // Positions here are 32-bit; the runtime gives the largest one for a package of 2 GiB or more.
+  if (length == INT32_MAX) return false;
 
   Bytes end;
   if (!FindEndRecord(PackageFile, length, &end)) return false;

@@ -77,8 +77,8 @@ class ZipCentralEntry {
   size_t at_ = 0;                           // where this header's signature stands in it
 };
 
-// The entry list in directory order. The design numbers it from 1; here index i holds record
-// i + 1.
+// The entry list in directory order. Records count from 1 in the tool's terms; index i holds
+// record i + 1.
 using ZipEntryList = std::vector<ZipCentralEntry>;
 
 // Holds one open package. The virtual operations keep this slot order: destroy, copy,
@@ -103,7 +103,8 @@ class ZipReader {
 
   // Copies the entry's local header, name, extra field, data (and data descriptor) out of the
   // package and puts a rebuilt central record and end record behind them. On success replaces
-  // archive and gives true; otherwise leaves archive as it was.
+  // archive and gives true; otherwise (no local header at the offset, or sizes that run past the
+  // end of the package) leaves archive as it was.
   virtual bool BuildSingleEntryZip(const ZipCentralEntry& entry, Bytes& archive);
 
   // Closes the package; nothing happens when none is open. Does not reset PackageFile.

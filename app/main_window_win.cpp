@@ -32,8 +32,8 @@ constexpr Rgb kBlack{0, 0, 0};
 
 // The labels' and the box's face: GB2312 character set, output precision 3, clipping precision
 // 2, draft quality, variable pitch in the Swiss family.
-FontSpec YaHei(int height) {
-  FontSpec f;
+FontInfo YaHei(int height) {
+  FontInfo f;
   f.face = kFontFace;
   f.height = height;
   f.weight = 400;
@@ -45,14 +45,14 @@ FontSpec YaHei(int height) {
   return f;
 }
 
-std::vector<MenuItemSpec> MenuTree() {
-  MenuItemSpec separator;
+std::vector<MenuEntry> MenuTree() {
+  MenuEntry separator;
   separator.separator = true;
-  MenuItemSpec reboot{kMenuReboot, nullptr,
+  MenuEntry reboot{kMenuReboot, nullptr,
                       {{kMenuRebootNormal, OnMenuRebootNormal, {}},
                        {kMenuRebootRecovery, OnMenuRebootRecovery, {}},
                        {kMenuRebootBootloader, OnMenuRebootBootloader, {}}}};
-  MenuItemSpec menu{kMenuRoot, nullptr,
+  MenuEntry menu{kMenuRoot, nullptr,
                     {{kMenuDecompile, OnMenuDecompile, {}},
                      {kMenuWebSearch, OnMenuWebSearch, {}},
                      separator,
@@ -66,17 +66,17 @@ void LoadMainWindow() {
   // A window of an earlier load goes first, with its clean-up.
   gMain = MainWindowUnits();
 
-  WindowSpec spec;
-  spec.title = kWindowTitle;
-  spec.width = 880;
-  spec.height = 650;
-  spec.background = kWhite;
-  spec.iconResourceId = IDI_PROGRAM;
-  spec.onCreated = OnWindowCreated;
-  spec.onMayClose = OnWindowMayClose;
-  spec.onResized = OnWindowResized;
-  spec.onDestroying = OnWindowDestroying;
-  auto w = std::make_unique<Window>(spec);
+  WindowSetup setup;
+  setup.title = kWindowTitle;
+  setup.width = 880;
+  setup.height = 650;
+  setup.background = kWhite;
+  setup.iconResourceId = IDI_PROGRAM;
+  setup.onCreated = OnWindowCreated;
+  setup.onMayClose = OnWindowMayClose;
+  setup.onResized = OnWindowResized;
+  setup.onDestroying = OnWindowDestroying;
+  auto w = std::make_unique<Window>(setup);
 
   // The units in stacking order, the top one first.
   gMain.button1 = w->AddButton({90, 380, 80, 32}, kInstallButtonCaption);  // hidden, enabled

@@ -1,3 +1,20 @@
 #include "app/open_apk.h"
 
-void OpenApk(Text&) {}
+#include "app/apk_info.h"
+#include "app/devices.h"
+#include "app/globals.h"
+#include "app/main_window.h"
+#include "app/resource.h"
+#include "runtime/resources.h"
+
+void OpenApk(Text& path) {
+  AnimObject1()->SetPicture(ResourceBytes(IDR_TILE_BMP));
+  CurrentApk = ReadApkInfo(path);
+  // The sprites copy the objects' pictures now: the tile first, the icon above it.
+  D()->AddSprite(*AnimObject1(), 50, 50, true);
+  AnimObject2()->SetPicture(CurrentApk.IconBytes);
+  D()->AddSprite(*AnimObject2(), 90, 90, true);
+  Devices = ListDevices();
+  Button1()->SetEnabled(!Devices.Serials.empty());
+  if (ApkLoaded) Button1()->SetVisible(true);
+}

@@ -2,8 +2,8 @@
 // transparent labels, the animation box with its sprites, and animation objects; the wait
 // cursor, the cursor position and the message loop.
 //
-// A window owns its units. Units are added in stacking order, the top one first: a unit lies
-// above every unit added after it. Texts are GBK. Handlers run on the one UI thread, also from
+// A window owns its units, which are made through its Add functions. Units are added in
+// stacking order, the top one first: a unit lies above every unit added after it. Texts are GBK. Handlers run on the one UI thread, also from
 // nested message loops (message boxes, pop-up menus, the command runner); an exception thrown by
 // a handler is swallowed at the window procedure.
 //
@@ -27,7 +27,7 @@ struct Rgb {
 
 // A font as LOGFONT describes it; height is the character height in pixels (a negative
 // lfHeight). The other fields are LOGFONT's own values.
-struct FontSpec {
+struct FontInfo {
   Text face;
   int height = 0;
   int weight = 400;
@@ -113,7 +113,7 @@ class Button : public PlacedUnit {
 // beneath it. It is no window of its own: the window and the boxes below it draw it.
 class TransLabel : public PlacedUnit {
  public:
-  TransLabel(Window* owner, const Bounds& b, Rgb colour, const FontSpec& font);
+  TransLabel(Window* owner, const Bounds& b, Rgb colour, const FontInfo& font);
   ~TransLabel() override;
   TransLabel(const TransLabel&) = delete;
   TransLabel& operator=(const TransLabel&) = delete;
@@ -172,7 +172,7 @@ class CartoonObject {
 class CartoonBox : public PlacedUnit {
  public:
   CartoonBox(Window* owner, const Bounds& b, Rgb background, Rgb textColour,
-             const FontSpec& font);
+             const FontInfo& font);
   ~CartoonBox() override;
   CartoonBox(const CartoonBox&) = delete;
   CartoonBox& operator=(const CartoonBox&) = delete;
@@ -236,10 +236,10 @@ class Timer {
 };
 
 // One entry of a menu tree: an item with a handler, a separator, or a sub-menu (items not empty).
-struct MenuItemSpec {
+struct MenuEntry {
   Text caption;
   std::function<void()> onChosen;
-  std::vector<MenuItemSpec> items;
+  std::vector<MenuEntry> items;
   bool separator = false;
 };
 
@@ -247,7 +247,7 @@ struct MenuItemSpec {
 // counts. Sub-menus can be disabled too, which makes their items unreachable.
 class MenuBar {
  public:
-  MenuBar(Window* owner, const std::vector<MenuItemSpec>& tree, int firstId);
+  MenuBar(Window* owner, const std::vector<MenuEntry>& tree, int firstId);
   ~MenuBar();
   MenuBar(const MenuBar&) = delete;
   MenuBar& operator=(const MenuBar&) = delete;
@@ -271,7 +271,7 @@ class MenuBar {
     int id;
     std::function<void()> onChosen;
   };
-  void Build(void* menu, const std::vector<MenuItemSpec>& tree, int* nextId);
+  void Build(void* menu, const std::vector<MenuEntry>& tree, int* nextId);
   const Item* Find(const Text& caption) const;
 
   Window* owner_;
@@ -279,7 +279,7 @@ class MenuBar {
   std::vector<Item> items_;
 };
 
-struct WindowSpec {
+struct WindowSetup {
   Text title;
   int width = 0;  // outer size; the window starts centred on the primary screen
   int height = 0;
@@ -295,19 +295,19 @@ struct WindowSpec {
 // do nothing special in it.
 class Window {
  public:
-  explicit Window(const WindowSpec& spec);
+  explicit Window(const WindowSetup& setup);
   ~Window();  // destroys the window if it is still there
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
   // Units, added in stacking order: each lies below the ones added before it.
   Button* AddButton(const Bounds& b, const Text& caption);
-  TransLabel* AddTransLabel(const Bounds& b, Rgb colour, const FontSpec& font);
+  TransLabel* AddTransLabel(const Bounds& b, Rgb colour, const FontInfo& font);
   CartoonBox* AddCartoonBox(const Bounds& b, Rgb background, Rgb textColour,
-                            const FontSpec& font);
+                            const FontInfo& font);
   CartoonObject* AddCartoonObject(const Bounds& b);
   Timer* AddTimer(int intervalMs, std::function<void()> onTick);
-  MenuBar* SetMenuBar(const std::vector<MenuItemSpec>& tree);
+  MenuBar* SetMenuBar(const std::vector<MenuEntry>& tree);
   MenuBar* Menu() const { return menu_.get(); }
 
   // Shows the window, starts its timers, then runs the created and the resized handlers. From
@@ -328,7 +328,7 @@ class Window {
   };
 
   void* hwnd_ = nullptr;
-  WindowSpec spec_;
+  WindowSetup setup_;
   bool started_ = false;
   std::vector<Entry> stack_;  // top first
   std::vector<std::unique_ptr<Button>> buttons_;

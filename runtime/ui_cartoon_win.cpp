@@ -52,11 +52,11 @@ void CartoonObject::SetPicture(const Bytes& file) {
 // --- Animation box -----------------------------------------------------------------------------
 
 CartoonBox::CartoonBox(Window* owner, const Bounds& b, Rgb background, Rgb textColour,
-                       const FontSpec& font)
+                       const FontInfo& font)
     : PlacedUnit(owner, b),
       background_(background),
       textColour_(textColour),
-      font_(CreateFontFromSpec(font)) {}
+      font_(CreateFontFromInfo(font)) {}
 
 CartoonBox::~CartoonBox() {
   if (hwnd_) {
@@ -82,9 +82,11 @@ void UiAccess::CreateBoxWindow(Window* w, CartoonBox* box) {
 
 void CartoonBox::Moved(const Bounds&) {
   if (!hwnd_) return;
+  // No copying of the old pixels: the labels drawn in them keep their place in the window, not
+  // in the box.
   SetWindowPos(static_cast<HWND>(hwnd_), nullptr, bounds_.left, bounds_.top,
                std::max(bounds_.width, 0), std::max(bounds_.height, 0),
-               SWP_NOZORDER | SWP_NOACTIVATE);
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
 }
 
 // Draws the canvas for a size: the background colour, the picture from the top-left corner,
@@ -207,6 +209,14 @@ LRESULT CALLBACK UiAccess::BoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   auto* box = reinterpret_cast<CartoonBox*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!box) return DefWindowProcW(hwnd, msg, wp, lp);
+  try {
+    return OnBoxMessage(box, hwnd, msg, wp, lp);
+  } catch (...) {
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+}
+
+LRESULT UiAccess::OnBoxMessage(CartoonBox* box, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NCDESTROY:
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);

@@ -44,6 +44,7 @@ struct UiAccess {
 
   // ui_cartoon_win.cpp
   static LRESULT CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT OnBoxMessage(CartoonBox* box, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   static void CreateBoxWindow(Window* w, CartoonBox* box);
   static void RenderCanvas(CartoonBox* box, int width, int height, bool keepDrawing);
   static void PaintBox(CartoonBox* box);
@@ -57,7 +58,7 @@ extern const wchar_t kUiWindowClass[];
 extern const wchar_t kUiBoxClass[];
 void RegisterUiClasses();
 
-HFONT CreateFontFromSpec(const FontSpec& spec);
+HFONT CreateFontFromInfo(const FontInfo& setup);
 inline COLORREF ColourRef(Rgb c) { return RGB(c.r, c.g, c.b); }
 inline RECT RectFromBounds(const Bounds& b) {
   return RECT{b.left, b.top, b.left + b.width, b.top + b.height};

@@ -2,7 +2,7 @@
 #include "runtime/gbk.h"
 #include "runtime/ui_internal_win.h"
 
-MenuBar::MenuBar(Window* owner, const std::vector<MenuItemSpec>& tree, int firstId)
+MenuBar::MenuBar(Window* owner, const std::vector<MenuEntry>& tree, int firstId)
     : owner_(owner), bar_(CreateMenu()) {
   int nextId = firstId;
   if (bar_) Build(bar_, tree, &nextId);
@@ -14,25 +14,25 @@ MenuBar::~MenuBar() {
   if (bar_ && !(h && GetMenu(h) == bar_)) DestroyMenu(static_cast<HMENU>(bar_));
 }
 
-void MenuBar::Build(void* menu, const std::vector<MenuItemSpec>& tree, int* nextId) {
+void MenuBar::Build(void* menu, const std::vector<MenuEntry>& tree, int* nextId) {
   HMENU m = static_cast<HMENU>(menu);
-  for (const MenuItemSpec& spec : tree) {
+  for (const MenuEntry& entry : tree) {
     const unsigned position = static_cast<unsigned>(GetMenuItemCount(m));
-    if (spec.separator) {
+    if (entry.separator) {
       AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
       continue;
     }
-    const std::wstring caption = WideFromGbk(spec.caption);
-    if (!spec.items.empty()) {
+    const std::wstring caption = WideFromGbk(entry.caption);
+    if (!entry.items.empty()) {
       HMENU sub = CreatePopupMenu();
       if (!sub) continue;
-      Build(sub, spec.items, nextId);
+      Build(sub, entry.items, nextId);
       AppendMenuW(m, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), caption.c_str());
-      items_.push_back({spec.caption, m, position, sub, 0, nullptr});
+      items_.push_back({entry.caption, m, position, sub, 0, nullptr});
     } else {
       const int id = (*nextId)++;
       AppendMenuW(m, MF_STRING, static_cast<UINT_PTR>(id), caption.c_str());
-      items_.push_back({spec.caption, m, position, nullptr, id, spec.onChosen});
+      items_.push_back({entry.caption, m, position, nullptr, id, entry.onChosen});
     }
   }
 }

@@ -1,5 +1,4 @@
 // The window, its buttons, labels and timers, the message loop and the cursor.
-#include <windowsx.h>
 
 #include <algorithm>
 
@@ -45,7 +44,7 @@ void RegisterUiClasses() {
   RegisterClassExW(&wc);
 }
 
-HFONT CreateFontFromSpec(const FontSpec& s) {
+HFONT CreateFontFromInfo(const FontInfo& s) {
   return CreateFontW(-s.height, 0, 0, 0, s.weight, s.italic, s.underline, s.strikeOut,
                      static_cast<DWORD>(s.charset), static_cast<DWORD>(s.outPrecision),
                      static_cast<DWORD>(s.clipPrecision), static_cast<DWORD>(s.quality),
@@ -106,8 +105,8 @@ void Button::Moved(const Bounds&) { MoveChild(hwnd_, bounds_); }
 
 // --- Transparent label -------------------------------------------------------------------------
 
-TransLabel::TransLabel(Window* owner, const Bounds& b, Rgb colour, const FontSpec& font)
-    : PlacedUnit(owner, b), colour_(colour), font_(CreateFontFromSpec(font)) {}
+TransLabel::TransLabel(Window* owner, const Bounds& b, Rgb colour, const FontInfo& font)
+    : PlacedUnit(owner, b), colour_(colour), font_(CreateFontFromInfo(font)) {}
 
 TransLabel::~TransLabel() {
   if (font_) DeleteObject(static_cast<HFONT>(font_));
@@ -155,20 +154,20 @@ void UiAccess::PaintLabel(const TransLabel* label, HDC dc, int originX, int orig
 
 // --- Window ------------------------------------------------------------------------------------
 
-Window::Window(const WindowSpec& spec) : spec_(spec) {
+Window::Window(const WindowSetup& setup) : setup_(setup) {
   RegisterUiClasses();
   // Centred on the primary screen; the division truncates toward zero.
-  const int left = (GetSystemMetrics(SM_CXSCREEN) - spec.width) / 2;
-  const int top = (GetSystemMetrics(SM_CYSCREEN) - spec.height) / 2;
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - setup.width) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - setup.height) / 2;
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  HWND h = CreateWindowExW(0, kUiWindowClass, WideFromGbk(spec.title).c_str(),
-                           WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, left, top, spec.width,
-                           spec.height, nullptr, nullptr, instance, this);
-  if (!h || spec.iconResourceId == 0) return;
+  HWND h = CreateWindowExW(0, kUiWindowClass, WideFromGbk(setup.title).c_str(),
+                           WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, left, top, setup.width,
+                           setup.height, nullptr, nullptr, instance, this);
+  if (!h || setup.iconResourceId == 0) return;
   // Shared icons belong to the system; nothing to free.
-  auto* big = LoadImageW(instance, MAKEINTRESOURCEW(spec.iconResourceId), IMAGE_ICON,
+  auto* big = LoadImageW(instance, MAKEINTRESOURCEW(setup.iconResourceId), IMAGE_ICON,
                          GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED);
-  auto* small = LoadImageW(instance, MAKEINTRESOURCEW(spec.iconResourceId), IMAGE_ICON,
+  auto* small = LoadImageW(instance, MAKEINTRESOURCEW(setup.iconResourceId), IMAGE_ICON,
                            GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
                            LR_SHARED);
   if (big) SendMessageW(h, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
@@ -186,14 +185,14 @@ Button* Window::AddButton(const Bounds& b, const Text& caption) {
   return buttons_.back().get();
 }
 
-TransLabel* Window::AddTransLabel(const Bounds& b, Rgb colour, const FontSpec& font) {
+TransLabel* Window::AddTransLabel(const Bounds& b, Rgb colour, const FontInfo& font) {
   labels_.push_back(std::make_unique<TransLabel>(this, b, colour, font));
   stack_.push_back({Kind::Label, labels_.back().get()});
   return labels_.back().get();
 }
 
 CartoonBox* Window::AddCartoonBox(const Bounds& b, Rgb background, Rgb textColour,
-                                  const FontSpec& font) {
+                                  const FontInfo& font) {
   boxes_.push_back(std::make_unique<CartoonBox>(this, b, background, textColour, font));
   stack_.push_back({Kind::Box, boxes_.back().get()});
   UiAccess::CreateBoxWindow(this, boxes_.back().get());
@@ -215,7 +214,7 @@ Timer* Window::AddTimer(int intervalMs, std::function<void()> onTick) {
   return timers_.back().get();
 }
 
-MenuBar* Window::SetMenuBar(const std::vector<MenuItemSpec>& tree) {
+MenuBar* Window::SetMenuBar(const std::vector<MenuEntry>& tree) {
   auto menu = std::make_unique<MenuBar>(this, tree, kFirstMenuId);
   if (hwnd_) SetMenu(static_cast<HWND>(hwnd_), static_cast<HMENU>(menu->Handle()));
   menu_ = std::move(menu);  // the window's old menu, if any, is destroyed with the old object
@@ -229,8 +228,8 @@ void Window::Show() {
   for (const auto& t : timers_)
     SetTimer(h, static_cast<UINT_PTR>(t->id_), static_cast<UINT>(std::max(t->interval_, 1)),
              nullptr);
-  CallSafely(spec_.onCreated);
-  CallSafely(spec_.onResized);
+  CallSafely(setup_.onCreated);
+  CallSafely(setup_.onResized);
   started_ = true;
 }
 
@@ -291,20 +290,24 @@ LRESULT CALLBACK UiAccess::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     if (--gLiveWindows == 0) PostQuitMessage(0);
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
-  return OnWindowMessage(w, msg, wp, lp);
+  try {
+    return OnWindowMessage(w, msg, wp, lp);
+  } catch (...) {
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
 }
 
 LRESULT UiAccess::OnWindowMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
   HWND hwnd = Hwnd(w);
   switch (msg) {
     case WM_SIZE:
-      if (w->started_) CallSafely(w->spec_.onResized);
+      if (w->started_) CallSafely(w->setup_.onResized);
       return 0;
     case WM_CLOSE: {
       bool mayClose = true;
-      if (w->spec_.onMayClose) {
+      if (w->setup_.onMayClose) {
         try {
-          mayClose = w->spec_.onMayClose();
+          mayClose = w->setup_.onMayClose();
         } catch (...) {
           mayClose = false;
         }
@@ -314,7 +317,7 @@ LRESULT UiAccess::OnWindowMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_DESTROY:
       for (const auto& t : w->timers_) KillTimer(hwnd, static_cast<UINT_PTR>(t->id_));
-      CallSafely(w->spec_.onDestroying);
+      CallSafely(w->setup_.onDestroying);
       return 0;
     case WM_TIMER:
       for (const auto& t : w->timers_) {
@@ -335,7 +338,7 @@ LRESULT UiAccess::OnWindowMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND: {
       RECT r;
       GetClientRect(hwnd, &r);
-      HBRUSH brush = CreateSolidBrush(ColourRef(w->spec_.background));
+      HBRUSH brush = CreateSolidBrush(ColourRef(w->setup_.background));
       FillRect(reinterpret_cast<HDC>(wp), &r, brush);
       DeleteObject(brush);
       return 1;

@@ -6,6 +6,7 @@
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
+export HOME=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
 FUZZ_SECONDS=${QVAPK_FUZZ_SECONDS:-60}
 logs=$ROOT/build/logs
 mkdir -p "$logs"

@@ -175,7 +175,8 @@ bool ReadEntry(const std::string& package, const std::string& entry, const std::
   ZipEntryList list;
   reader.ReadCentralDirectory(package, list);
   for (const ZipCentralEntry& e : list) {
-    if (std::string(e.Name.begin(), e.Name.end()) != entry) continue;
+    const ZipField name = e.Name();
+    if (std::string(name.begin(), name.end()) != entry) continue;
     Bytes archive;
     if (!reader.BuildSingleEntryZip(e, archive)) return false;
     if (localPart) {
@@ -232,7 +233,7 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "read") {
     return ReadEntry(argv[2], argv[3], argv[4], nullptr) ? 0 : 1;
   }
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 51;
 
   char tmpl[] = "/tmp/bench_zip_entry_XXXXXX";
   if (!mkdtemp(tmpl)) return 1;

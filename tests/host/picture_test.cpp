@@ -90,8 +90,8 @@ void Put32(Bytes* b, size_t at, uint32_t v) {
 
 // A BMP with a 40-byte header (or a 124-byte one with bit masks for 32 bits). The rows are
 // given top first; bottom-up files store them the other way round.
-struct BmpSpec {
-  BmpSpec(int w, int h, int bits, bool masks = false, std::vector<uint32_t> colours = {})
+struct BmpLayout {
+  BmpLayout(int w, int h, int bits, bool masks = false, std::vector<uint32_t> colours = {})
       : width(w), height(h), bitCount(bits), bitfields(masks), palette(std::move(colours)) {}
   int width;
   int height;  // negative: top-down
@@ -100,39 +100,39 @@ struct BmpSpec {
   std::vector<uint32_t> palette;  // 0x00RRGGBB
 };
 
-Bytes MakeBmp(const BmpSpec& spec, const std::vector<std::vector<unsigned char>>& rowsTopFirst,
+Bytes MakeBmp(const BmpLayout& layout, const std::vector<std::vector<unsigned char>>& rowsTopFirst,
               bool padLastRow = true) {
-  const uint32_t header = spec.bitfields ? 124 : 40;
-  const size_t paletteBytes = spec.palette.size() * 4;
+  const uint32_t header = layout.bitfields ? 124 : 40;
+  const size_t paletteBytes = layout.palette.size() * 4;
   const uint32_t offset = static_cast<uint32_t>(14 + header + paletteBytes);
-  const size_t stride = ((static_cast<size_t>(spec.width) * spec.bitCount + 31) / 32) * 4;
-  const int rows = spec.height < 0 ? -spec.height : spec.height;
+  const size_t stride = ((static_cast<size_t>(layout.width) * layout.bitCount + 31) / 32) * 4;
+  const int rows = layout.height < 0 ? -layout.height : layout.height;
   Bytes b(offset + stride * rows);
   b[0] = 'B';
   b[1] = 'M';
   Put32(&b, 2, static_cast<uint32_t>(b.size()));
   Put32(&b, 10, offset);
   Put32(&b, 14, header);
-  Put32(&b, 18, static_cast<uint32_t>(spec.width));
-  Put32(&b, 22, static_cast<uint32_t>(spec.height));
+  Put32(&b, 18, static_cast<uint32_t>(layout.width));
+  Put32(&b, 22, static_cast<uint32_t>(layout.height));
   Put16(&b, 26, 1);
-  Put16(&b, 28, static_cast<uint32_t>(spec.bitCount));
-  Put32(&b, 30, spec.bitfields ? 3 : 0);
-  Put32(&b, 46, static_cast<uint32_t>(spec.palette.size()));
-  if (spec.bitfields) {
+  Put16(&b, 28, static_cast<uint32_t>(layout.bitCount));
+  Put32(&b, 30, layout.bitfields ? 3 : 0);
+  Put32(&b, 46, static_cast<uint32_t>(layout.palette.size()));
+  if (layout.bitfields) {
     Put32(&b, 54, 0x00FF0000);
     Put32(&b, 58, 0x0000FF00);
     Put32(&b, 62, 0x000000FF);
     Put32(&b, 66, 0xFF000000);
   }
-  for (size_t i = 0; i < spec.palette.size(); ++i) Put32(&b, 14 + header + i * 4, spec.palette[i]);
+  for (size_t i = 0; i < layout.palette.size(); ++i) Put32(&b, 14 + header + i * 4, layout.palette[i]);
   for (int r = 0; r < rows; ++r) {
-    const int fileRow = spec.height < 0 ? r : rows - 1 - r;
+    const int fileRow = layout.height < 0 ? r : rows - 1 - r;
     std::memcpy(&b[offset + stride * fileRow], rowsTopFirst[r].data(), rowsTopFirst[r].size());
   }
   if (!padLastRow) {
     // The row stored last loses its padding bytes.
-    const size_t used = (static_cast<size_t>(spec.width) * spec.bitCount + 7) / 8;
+    const size_t used = (static_cast<size_t>(layout.width) * layout.bitCount + 7) / 8;
     b.resize(b.size() - (stride - used));
   }
   return b;

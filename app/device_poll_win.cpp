@@ -1,0 +1,57 @@
+#include "app/devices.h"
+#include "app/globals.h"
+#include "app/handlers.h"
+#include "app/main_window.h"
+#include "app/texts.h"
+#include "runner/console_runner.h"
+#include "runtime/ui.h"
+
+namespace {
+
+// What the top label says about the listing: the numbered serials, or that none is attached.
+Text DeviceStatusText(const DeviceInfo& devices) {
+  if (devices.Serials.empty()) return kNoDevice;
+  Text status = kDevicesConnected;
+  for (size_t i = 0; i < devices.Serials.size(); ++i) {
+    status += TextFromInt(static_cast<int>(i + 1)) + "# " + devices.Serials[i] + "\r\n";
+  }
+  return status;
+}
+
+void SetDeviceItemStates(bool anyDevice) {
+  MainMenu()->SetItemEnabled(kMenuReboot, anyDevice);
+  Button1()->SetEnabled(anyDevice);
+}
+
+void SetPackageItemStates() {
+  MainMenu()->SetItemEnabled(kMenuDecompile, ApkLoaded);
+  MainMenu()->SetItemEnabled(kMenuWebSearch, ApkLoaded);
+}
+
+}  // namespace
+
+// A tick during an earlier poll's adb-missing box opens no second box: ListDevices returns at
+// once then, with no serial number.
+void OnDevicePollTimer() {
+  if (RunnerBusy) return;
+  Devices = ListDevices();
+  const bool anyDevice = !Devices.Serials.empty();
+  SetDeviceItemStates(anyDevice);
+  if (Button1()->Visible() != ApkLoaded && anyDevice) Button1()->SetVisible(ApkLoaded);
+  SetPackageItemStates();
+
+  const Text status = DeviceStatusText(Devices);
+  if (MsgBox()->GetText() != status) MsgBox()->SetText(status);
+  if (MsgBox1()->GetText() != InstallLog) MsgBox1()->SetText(InstallLog);
+}
+
+void OnBoxRightButtonDown(int, int, int) {
+  if (RunnerBusy) return;
+  const int x = CursorScreenX();
+  const int y = CursorScreenY();
+  MainMenu()->Popup(kMenuRoot, x, y);
+  // Set after the pop-up has closed, from the last listing: they show in the menu bar and the
+  // next pop-up.
+  SetDeviceItemStates(!Devices.Serials.empty());
+  SetPackageItemStates();
+}

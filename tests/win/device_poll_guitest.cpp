@@ -1,0 +1,347 @@
+// The device poll and the right-button menu on the real main window, with a stand-in adb.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/handlers.h"
+#include "app/main_window.h"
+#include "app/texts.h"
+#include "runner/console_runner.h"
+#include "runtime/files.h"
+#include "runtime/msgbox.h"
+#include "runtime/platform.h"
+#include "tests/win/standin_tool.h"
+#include "tests/win/support/test_support.h"
+
+namespace {
+
+using Box = std::pair<Text, Text>;  // text, caption
+std::vector<Box> g_boxes;
+void RecordBox(const Text& text, const Text& caption) { g_boxes.emplace_back(text, caption); }
+
+// 已连接的设备: and 未连接设备，请检查是否已连接并开启USB调试。 with their line ends.
+const Text kConnected = "\xd2\xd1\xc1\xac\xbd\xd3\xb5\xc4\xc9\xe8\xb1\xb8:\r\n";
+const Text kNotConnected =
+    "\xce\xb4\xc1\xac\xbd\xd3\xc9\xe8\xb1\xb8\xa3\xac\xc7\xeb\xbc\xec\xb2\xe9\xca\xc7\xb7\xf1\xd2"
+    "\xd1\xc1\xac\xbd\xd3\xb2\xa2\xbf\xaa\xc6\xf4USB\xb5\xf7\xca\xd4\xa1\xa3\r\n";
+
+const Text kNoDeviceList = "List of devices attached\r\n\r\n";
+const Text kOneDeviceList = "List of devices attached\r\nAB12\tdevice\r\n\r\n";
+const Text kTwoDeviceList = "List of devices attached\r\nAB12\tdevice\r\nCD34\tdevice\r\n\r\n";
+
+// Lists devices.txt and records its arguments; "print" says something, as any run would.
+const char kAdbBatch[] =
+    "@echo off\r\n"
+    ">>\"%~dp0calls.txt\" echo %*\r\n"
+    "if \"%1\"==\"devices\" type \"%~dp0devices.txt\"\r\n"
+    "if \"%1\"==\"print\" echo some output\r\n";
+
+// The states that the poll and the right-button menu set.
+struct States {
+  bool reboot;
+  bool decompile;
+  bool webSearch;
+  bool button1Enabled;
+  bool button1Visible;
+};
+
+States Current() {
+  return {MainMenu()->ItemEnabled(kMenuReboot), MainMenu()->ItemEnabled(kMenuDecompile),
+          MainMenu()->ItemEnabled(kMenuWebSearch), Button1()->Enabled(), Button1()->Visible()};
+}
+
+void ExpectStates(const States& actual, const States& expected, const char* where) {
+  EXPECT_EQ(actual.reboot, expected.reboot) << where << ": " << "重启设备";
+  EXPECT_EQ(actual.decompile, expected.decompile) << where << ": " << "反编译";
+  EXPECT_EQ(actual.webSearch, expected.webSearch) << where << ": " << "查看有关此软件信息";
+  EXPECT_EQ(actual.button1Enabled, expected.button1Enabled) << where << ": 按钮1 enabled";
+  EXPECT_EQ(actual.button1Visible, expected.button1Visible) << where << ": 按钮1 visible";
+}
+
+void SetAllItemsEnabled(bool enabled) {
+  for (const char* item : {kMenuReboot, kMenuDecompile, kMenuWebSearch}) {
+    MainMenu()->SetItemEnabled(item, enabled);
+  }
+  Button1()->SetEnabled(enabled);
+}
+
+// The visible pop-up menu window (the system's window class #32768), if one is open.
+HWND OpenPopup() {
+  HWND popup = FindWindowW(reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(32768)), nullptr);
+  return popup && IsWindowVisible(popup) ? popup : nullptr;
+}
+
+// What a thread timer saw of the pop-up before closing it.
+struct PopupSeen {
+  bool opened = false;
+  RECT rect = {};
+  States states = {};
+  int ticks = 0;
+};
+PopupSeen g_popup;
+
+void CALLBACK ClosePopup(HWND, UINT, UINT_PTR, DWORD) {
+  ++g_popup.ticks;
+  HWND popup = OpenPopup();
+  if (!popup) return;
+  if (!g_popup.opened) {
+    g_popup.opened = true;
+    GetWindowRect(popup, &g_popup.rect);
+    g_popup.states = Current();
+  }
+  EndMenu();
+}
+
+// Runs f with a thread timer that closes any pop-up that opens meanwhile.
+template <typename F>
+void WithPopupCloser(F f) {
+  g_popup = PopupSeen();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, ClosePopup);
+  f();
+  KillTimer(nullptr, timer);
+}
+
+void PressRightButtonOnBox(int x, int y) {
+  SendMessageW(static_cast<HWND>(D()->Handle()), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+}
+
+class DevicePollTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = MakeTempDir("poll dir");  // a blank in the program's folder
+    OverrideProgramDirForTests(dir_);
+    RunDir = dir_;
+    wchar_t cwd[MAX_PATH];
+    if (GetCurrentDirectoryW(MAX_PATH, cwd)) saved_cwd_ = cwd;
+    ASSERT_TRUE(SetCurrentDir(dir_));
+    g_boxes.clear();
+    SetMessageBoxObserver(RecordBox);
+    Devices = DeviceInfo();
+    ApkLoaded = false;
+    CurrentApk = ApkInfo();
+    InstallLog.clear();
+    RunnerReceiver = nullptr;
+    LoadMainWindow();
+    // A window of an earlier test went before this one came, and the last window going posts a
+    // quit message, which would stop every later message pump.
+    MSG quit;
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    ASSERT_TRUE(MainWindow()->Exists());
+  }
+
+  void TearDown() override {
+    SetMessageBoxObserver(nullptr);
+    RunnerReceiver = nullptr;
+    if (!saved_cwd_.empty()) SetCurrentDirectoryW(saved_cwd_.c_str());
+    FolderDeleteAll(dir_);
+  }
+
+  void InstallAdb(const Text& list) {
+    FolderCreate(dir_ + "\\adb");
+    ASSERT_TRUE(standin::Install(dir_ + "\\adb\\adb.exe", kAdbBatch));
+    SetDeviceList(list);
+  }
+  void SetDeviceList(const Text& list) {
+    ASSERT_TRUE(WriteTextFile(dir_ + "\\adb\\devices.txt", list));
+  }
+  Text AdbCalls() { return ReadTextFile(dir_ + "\\adb\\calls.txt"); }
+
+  Text dir_;
+  std::wstring saved_cwd_;
+};
+
+TEST_F(DevicePollTest, StatesAndStatusTextFollowDevicesAndPackage) {
+  struct Case {
+    const char* name;
+    Text list;
+    bool apkLoaded;
+    bool visibleBefore;  // OpenApk shows 按钮1 once a package has been read
+    States expected;
+    Text status;
+  };
+  const Case cases[] = {
+      {"no device, no package", kNoDeviceList, false, false,
+       {false, false, false, false, false}, kNotConnected},
+      {"one device and a package", kOneDeviceList, true, true, {true, true, true, true, true},
+       kConnected + "1# AB12\r\n"},
+      {"a package read, the button not yet shown", kOneDeviceList, true, false,
+       {true, true, true, true, true}, kConnected + "1# AB12\r\n"},
+      {"a package but no device", kNoDeviceList, true, true, {false, true, true, false, true},
+       kNotConnected},
+      {"a device but no package", kOneDeviceList, false, false,
+       {true, false, false, true, false}, kConnected + "1# AB12\r\n"},
+      {"a device, no package, the button shown", kOneDeviceList, false, true,
+       {true, false, false, true, false}, kConnected + "1# AB12\r\n"},
+      {"two devices", kTwoDeviceList, true, true, {true, true, true, true, true},
+       kConnected + "1# AB12\r\n2# CD34\r\n"},
+  };
+  InstallAdb(kNoDeviceList);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDeviceList(c.list);
+    ApkLoaded = c.apkLoaded;
+    Button1()->SetVisible(c.visibleBefore);
+    SetAllItemsEnabled(true);
+
+    OnDevicePollTimer();
+
+    ExpectStates(Current(), c.expected, "after the poll");
+    EXPECT_EQ(MsgBox()->GetText(), c.status);
+    EXPECT_EQ(MsgBox1()->GetText(), "");
+  }
+  // The status texts, byte for byte.
+  EXPECT_EQ(MsgBox()->GetText(),
+            "\xd2\xd1\xc1\xac\xbd\xd3\xb5\xc4\xc9\xe8\xb1\xb8:\r\n1# AB12\r\n2# CD34\r\n");
+  EXPECT_EQ(kNotConnected, kNoDevice);
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(DevicePollTest, LabelsAreRewrittenOnlyWhenTheirTextChanges) {
+  InstallAdb(kOneDeviceList);
+  HWND window = static_cast<HWND>(MainWindow()->Handle());
+  HWND box = static_cast<HWND>(D()->Handle());
+  auto paintAll = [&] {
+    RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ASSERT_FALSE(GetUpdateRect(window, nullptr, FALSE));
+    ASSERT_FALSE(GetUpdateRect(box, nullptr, FALSE));
+  };
+  // Whether the poll left anything to repaint where the labels lie (they are drawn by the window
+  // and by the box beneath them).
+  auto labelsInvalidated = [&] {
+    return GetUpdateRect(window, nullptr, FALSE) || GetUpdateRect(box, nullptr, FALSE);
+  };
+
+  OnDevicePollTimer();
+  EXPECT_EQ(MsgBox()->GetText(), kConnected + "1# AB12\r\n");
+  paintAll();
+  OnDevicePollTimer();  // the same status and the same (empty) install output
+  EXPECT_FALSE(labelsInvalidated());
+
+  InstallLog = "Success\r\n\r\n";
+  OnDevicePollTimer();
+  EXPECT_EQ(MsgBox1()->GetText(), "Success\r\n\r\n");
+  EXPECT_TRUE(labelsInvalidated());
+  paintAll();
+  OnDevicePollTimer();
+  EXPECT_FALSE(labelsInvalidated());
+
+  SetDeviceList(kTwoDeviceList);
+  OnDevicePollTimer();
+  EXPECT_EQ(MsgBox()->GetText(), kConnected + "1# AB12\r\n2# CD34\r\n");
+  EXPECT_TRUE(labelsInvalidated());
+
+  // An empty install output empties the label that shows text.
+  InstallLog.clear();
+  OnDevicePollTimer();
+  EXPECT_EQ(MsgBox1()->GetText(), "");
+}
+
+// Called after every read of a run that the test starts itself: a timer tick and a right-button
+// press that come while a command runs.
+bool g_busy_in_receiver = false;
+void PollAndPressDuringRun(const Text&) {
+  g_busy_in_receiver = RunnerBusy;
+  OnDevicePollTimer();
+  PressRightButtonOnBox(20, 20);
+}
+
+TEST_F(DevicePollTest, TickAndRightButtonDuringARunChangeNothing) {
+  InstallAdb(kOneDeviceList);
+  ApkLoaded = true;
+  Button1()->SetVisible(true);
+  OnDevicePollTimer();
+  const States before = Current();
+  ExpectStates(before, {true, true, true, true, true}, "after the first poll");
+  const Text status = MsgBox()->GetText();
+
+  // Were the poll to run now, it would find no device, a new install output and no package.
+  SetDeviceList(kNoDeviceList);
+  InstallLog = "new output\r\n";
+  ApkLoaded = false;
+  RunnerReceiver = PollAndPressDuringRun;
+  g_busy_in_receiver = false;
+  WithPopupCloser(
+      [&] { RunConsoleCommand("\"" + dir_ + "\\adb\\adb.exe\" print"); });
+  RunnerReceiver = nullptr;
+
+  EXPECT_TRUE(g_busy_in_receiver);
+  EXPECT_FALSE(g_popup.opened);
+  ExpectStates(Current(), before, "after the run");
+  EXPECT_EQ(MsgBox()->GetText(), status);
+  EXPECT_EQ(MsgBox1()->GetText(), "");
+  EXPECT_EQ(AdbCalls(), "devices\r\nprint\r\n");  // no listing during the run
+
+  // The first poll after the run catches up.
+  OnDevicePollTimer();
+  ExpectStates(Current(), {false, false, false, false, true}, "after the next poll");
+  EXPECT_EQ(MsgBox()->GetText(), kNotConnected);
+  EXPECT_EQ(MsgBox1()->GetText(), "new output\r\n");
+}
+
+// Another tick comes while the adb-missing box of a poll is open.
+States g_states_after_nested_poll;
+void PollAgainWhileTheBoxIsOpen(const Text& text, const Text& caption) {
+  RecordBox(text, caption);
+  if (g_boxes.size() == 1) {
+    OnDevicePollTimer();
+    g_states_after_nested_poll = Current();
+  }
+}
+
+TEST_F(DevicePollTest, MissingAdbGivesTheNoDeviceStatesAndOneBoxAtATime) {
+  ApkLoaded = true;
+  Button1()->SetVisible(true);
+  SetMessageBoxObserver(PollAgainWhileTheBoxIsOpen);
+  OnDevicePollTimer();
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].first, kAdbMissing);
+  ExpectStates(g_states_after_nested_poll, {false, true, true, false, true}, "nested poll");
+  ExpectStates(Current(), {false, true, true, false, true}, "after the poll");
+  EXPECT_EQ(MsgBox()->GetText(), kNotConnected);
+  // The box comes again with every poll while adb is missing.
+  OnDevicePollTimer();
+  EXPECT_EQ(g_boxes.size(), 2u);
+}
+
+TEST_F(DevicePollTest, RightButtonOpensTheMenuAtTheCursorAndSetsStatesAfterItCloses) {
+  // The last listing saw no device; one has been attached since, and the package state changed.
+  InstallAdb(kOneDeviceList);
+  Devices = DeviceInfo();
+  ApkLoaded = false;
+  SetAllItemsEnabled(true);
+  MainMenu()->SetItemEnabled(kMenuWebSearch, false);
+  const States before = Current();
+
+  ASSERT_TRUE(SetCursorPos(300, 200));
+  ASSERT_EQ(CursorScreenX(), 300);
+  ASSERT_EQ(CursorScreenY(), 200);
+  WithPopupCloser([] { PressRightButtonOnBox(10, 10); });  // far from the cursor's point
+
+  ASSERT_TRUE(g_popup.opened);
+  EXPECT_EQ(g_popup.rect.left, 300);
+  EXPECT_EQ(g_popup.rect.top, 200);
+  ExpectStates(g_popup.states, before, "while the pop-up was open");
+  EXPECT_EQ(OpenPopup(), nullptr);
+  // From the last listing, not a new one.
+  ExpectStates(Current(), {false, false, false, false, false}, "after the pop-up");
+  EXPECT_EQ(AdbCalls(), "");
+  EXPECT_TRUE(g_boxes.empty());
+
+  // With a device in the last listing and a package read, the next pop-up shows those states.
+  Devices.Serials = {"AB12"};
+  ApkLoaded = true;
+  WithPopupCloser([] { PressRightButtonOnBox(50, 60); });
+  ASSERT_TRUE(g_popup.opened);
+  ExpectStates(g_popup.states, {false, false, false, false, false}, "second pop-up");
+  ExpectStates(Current(), {true, true, true, true, false}, "after the second pop-up");
+  // The labels are the poll's alone.
+  EXPECT_EQ(MsgBox()->GetText(), "");
+}
+
+}  // namespace

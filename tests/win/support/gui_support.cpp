@@ -1,0 +1,52 @@
+#include "tests/win/support/gui_support.h"
+
+#include <cstdlib>
+
+void PumpMessagesFor(DWORD ms) {
+  const DWORD start = GetTickCount();
+  do {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(5);
+  } while (GetTickCount() - start < ms);
+}
+
+std::vector<uint32_t> CaptureClientArea(HWND hwnd, int* width, int* height) {
+  RECT r = {};
+  GetClientRect(hwnd, &r);
+  POINT origin = {0, 0};
+  ClientToScreen(hwnd, &origin);
+  *width = r.right;
+  *height = r.bottom;
+  std::vector<uint32_t> pixels(static_cast<size_t>(r.right) * r.bottom);
+  if (pixels.empty()) return pixels;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, r.right, r.bottom);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, r.right, r.bottom, screen, origin.x, origin.y, SRCCOPY);
+  SelectObject(mem, old);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = r.right;
+  info.bmiHeader.biHeight = -r.bottom;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  GetDIBits(mem, bmp, 0, static_cast<UINT>(r.bottom), pixels.data(), &info, DIB_RGB_COLORS);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  for (uint32_t& p : pixels) p &= 0x00FFFFFF;
+  return pixels;
+}
+
+bool ColoursNear(uint32_t a, uint32_t b, int tolerance) {
+  return std::abs(RedOf(a) - RedOf(b)) <= tolerance &&
+         std::abs(GreenOf(a) - GreenOf(b)) <= tolerance &&
+         std::abs(BlueOf(a) - BlueOf(b)) <= tolerance;
+}
