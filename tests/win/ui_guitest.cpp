@@ -370,6 +370,13 @@ TEST_F(UiTest, CloseQueryDecidesAndTheLoopEndsWithTheLastWindow) {
   EXPECT_EQ(destroying, 1);
 }
 
+int s_pick_step;
+void CALLBACK PickFirstItemOfOpenPopup(HWND, UINT, UINT_PTR, DWORD) {
+  HWND popup = FindWindowW(reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(32768)), nullptr);
+  if (!popup || !IsWindowVisible(popup)) return;
+  PostMessageW(popup, WM_KEYDOWN, s_pick_step++ == 0 ? VK_DOWN : VK_RETURN, 0);
+}
+
 TEST_F(UiTest, PopupRunsThePickedItemsHandlerAfterItCloses) {
   std::vector<std::string> seen;
   MenuBar* menu = window_->SetMenuBar(
@@ -380,17 +387,8 @@ TEST_F(UiTest, PopupRunsThePickedItemsHandlerAfterItCloses) {
   EXPECT_FALSE(menu->Popup("nothing", 10, 10));
 
   // A thread timer picks the first item of the open pop-up with the keyboard.
-  static int s_step;
-  s_step = 0;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-    HWND popup = FindWindowW(reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(32768)), nullptr);
-    if (!popup || !IsWindowVisible(popup)) return;
-    if (s_step++ == 0) {
-      PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
-    } else {
-      PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
-    }
-  });
+  s_pick_step = 0;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, PickFirstItemOfOpenPopup);
   RECT r;
   GetWindowRect(static_cast<HWND>(window_->Handle()), &r);
   EXPECT_TRUE(menu->Popup("Menu", r.left + 30, r.top + 30));
