@@ -63,6 +63,26 @@ run_ctest() {  # run_ctest NAME COMMAND...: runs ctest, keeps its summary line
 run_ctest host ctest --preset host -j "$(nproc)" --timeout 300
 run_ctest wine scripts/wine-session.sh ctest --preset win64 -j 4 --timeout 300
 
+echo "== tests: end to end (real aapt, adb and apktool)"
+tests/e2e/e2e_test.sh build/win64 >"$logs/e2e.log" 2>&1
+e2e_rc=$?
+grep -E '^(FAIL|figure:|times:)' "$logs/e2e.log"
+line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$logs/e2e.log" | tail -n 1)
+if [ -n "$line" ]; then
+  summary+=("e2e: $line")
+  read -r e2e_passed _ e2e_failed _ <<<"$line"
+  total_passed=$((total_passed + e2e_passed))
+  total_failed=$((total_failed + e2e_failed))
+else
+  summary+=("e2e: no summary (exit $e2e_rc)")
+  total_failed=$((total_failed + 1))
+fi
+if [ "$e2e_rc" != 0 ]; then
+  grep -E -A12 'Failure$' "$logs/e2e.log" | head -n 60
+  tail -n 20 "$logs/e2e.log"
+  failed=1
+fi
+
 echo "== fuzzing the ZIP reader for ${FUZZ_SECONDS}s"
 fuzzer=$ROOT/build/fuzz/fuzz/zip_reader/fuzz_zip_reader
 if [ -x "$fuzzer" ]; then

@@ -1,0 +1,621 @@
+// End to end with the real tools. tests/e2e/e2e_test.sh builds real packages, lays out tool
+// folders whose aapt, adb and apktool are Debian's behind the bridge, starts fake adb servers and
+// passes all of it in QVAPK_E2E_* variables; without them these tests are skipped.
+//
+//   QVAPK_E2E_TOOL, QVAPK_E2E_TOOL_CN  tool folders (qvapk.exe and the tools); the second one's
+//                                      path has a blank and Chinese characters
+//   QVAPK_E2E_DATA                     <name>.apk for each name in QVAPK_E2E_PACKAGES, with what
+//                                      the tool must find in it: <name>.label (GBK), <name>.icon
+//                                      (the icon file's bytes), <name>.code (the extraction error
+//                                      code shown, or empty)
+//   QVAPK_E2E_CN_PACKAGE               a copy of chinese.apk in a folder with a blank and Chinese
+//                                      characters, its own name having them too
+//   QVAPK_E2E_ADB_*                    ports of the fake adb servers; *_LOG their request logs
+//   QVAPK_E2E_SHOT, QVAPK_E2E_OUT      the screenshot program (ImageMagick's import behind the
+//                                      bridge) and the folder for screenshots and box origins
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/apk_info.h"
+#include "app/devices.h"
+#include "app/globals.h"
+#include "app/handlers.h"
+#include "app/main_window.h"
+#include "app/open_apk.h"
+#include "app/texts.h"
+#include "runner/console_runner.h"
+#include "runtime/files.h"
+#include "runtime/gbk.h"
+#include "runtime/msgbox.h"
+#include "runtime/platform.h"
+#include "runtime/ui.h"
+
+namespace {
+
+using Box = std::pair<Text, Text>;  // text, caption
+std::vector<Box> g_boxes;
+void RecordBox(const Text& text, const Text& caption) { g_boxes.emplace_back(text, caption); }
+
+Text Env(const char* name) {
+  std::wstring wname(name, name + strlen(name));
+  DWORD n = GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
+  if (n == 0) return Text();
+  std::wstring value(n, L'\0');
+  n = GetEnvironmentVariableW(wname.c_str(), &value[0], n);
+  value.resize(n);
+  return GbkFromWide(value);
+}
+
+void SetEnv(const char* name, const Text& value) {
+  std::wstring wname(name, name + strlen(name));
+  SetEnvironmentVariableW(wname.c_str(), WideFromGbk(value).c_str());
+}
+
+Text ReadAll(const Text& path) {
+  Bytes b;
+  return FileReadAll(path, &b) ? TextFromBytes(b) : Text();
+}
+
+TextList Words(const Text& s) {
+  TextList words;
+  Text word;
+  for (char c : s + " ") {
+    if (c == ' ') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
+
+// The names of the files in dir that match the pattern (wildcards allowed).
+TextList FilesMatching(const Text& dir, const Text& pattern) {
+  TextList names;
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(WideFromGbk(dir + "\\" + pattern).c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.push_back(GbkFromWide(found.cFileName));
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  return names;
+}
+
+// The working files the tool must not leave behind in its folder.
+Text LeftOverWorkingFiles(const Text& dir) {
+  Text left;
+  for (const Text& pattern : {Text(".tmp.txt"), Text("list_*.txt")}) {
+    for (const Text& name : FilesMatching(dir, pattern)) left += name + " ";
+  }
+  return left;
+}
+
+double Seconds() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// What a package holds, as the driver found it with aapt and unzip on Linux.
+struct Package {
+  Text name;
+  Text path;
+  Text label;
+  Text icon;
+  Text code;  // the extraction error code the tool shows, empty for none
+};
+
+Package LoadPackage(const Text& name, const Text& path) {
+  const Text data = Env("QVAPK_E2E_DATA") + "\\" + name;
+  return {name, path, ReadAll(data + ".label"), ReadAll(data + ".icon"),
+          TextTrim(ReadAll(data + ".code"))};
+}
+
+std::vector<Package> AllPackages() {
+  std::vector<Package> all;
+  for (const Text& name : Words(Env("QVAPK_E2E_PACKAGES"))) {
+    all.push_back(LoadPackage(name, Env("QVAPK_E2E_DATA") + "\\" + name + ".apk"));
+  }
+  return all;
+}
+
+bool IsPng(const Text& bytes) { return bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
+
+// The main window of this process, loaded once for the tests that need its units.
+void EnsureMainWindow() {
+  static bool loaded = false;
+  if (!loaded) {
+    LoadMainWindow();
+    loaded = true;
+  }
+}
+
+class E2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Env("QVAPK_E2E_TOOL").empty()) {
+      GTEST_SKIP() << "needs the real tools: run tests/e2e/e2e_test.sh";
+    }
+    UseToolDir(Env("QVAPK_E2E_TOOL"));
+    SetEnv("ANDROID_ADB_SERVER_PORT", Env("QVAPK_E2E_ADB_ONE"));
+    g_boxes.clear();
+    SetMessageBoxObserver(RecordBox);
+  }
+
+  void TearDown() override {
+    SetMessageBoxObserver(nullptr);
+    if (!saved_cwd_.empty()) SetCurrentDirectoryW(saved_cwd_.c_str());
+  }
+
+  // Runs the tool's logic as if this process were the program in that folder.
+  void UseToolDir(const Text& dir) {
+    wchar_t cwd[MAX_PATH];
+    if (saved_cwd_.empty() && GetCurrentDirectoryW(MAX_PATH, cwd)) saved_cwd_ = cwd;
+    tool_ = dir;
+    RunDir = dir;
+    OverrideProgramDirForTests(dir);
+    ASSERT_TRUE(SetCurrentDir(dir));
+  }
+
+  Text tool_;
+  std::wstring saved_cwd_;
+};
+
+// --- Reading packages -------------------------------------------------------------------------
+
+void ExpectReadAsDriverFound(const Package& p, const ApkInfo& info, const Text& tool) {
+  SCOPED_TRACE(p.name);
+  EXPECT_EQ(info.Path, p.path);
+  EXPECT_EQ(info.Label, p.label);
+  EXPECT_TRUE(TextFromBytes(info.IconBytes) == p.icon)
+      << "icon bytes: " << info.IconBytes.size() << " read, " << p.icon.size() << " in the package";
+  EXPECT_TRUE(ApkLoaded);
+  if (p.code.empty()) {
+    EXPECT_TRUE(g_boxes.empty()) << (g_boxes.empty() ? "" : g_boxes[0].first);
+  } else {
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0], Box(Text(kExtractError) + p.code, kCaptionInfo));
+  }
+  EXPECT_EQ(LeftOverWorkingFiles(tool), "");
+}
+
+TEST_F(E2E, ReadApkInfoFindsWhatAaptPrintsAndTheIconEntryOfEachPackage) {
+  std::vector<Package> all = AllPackages();
+  ASSERT_FALSE(all.empty());
+  // The driver's expectations for the labels whose outcome is known beforehand.
+  const std::pair<const char*, Text> known[] = {
+      {"demo", "Demo"},
+      {"chinese", "\xd1\xdd\xca\xbe\xb3\xcc\xd0\xf2"},    // 演示程序
+      {"apostrophe", "Bob"},                              // Bob's App, cut
+      {"korean-en", "Hello"},                             // the Korean one elsewhere
+      {"korean-zh", "\xc4\xe3\xba\xc3\xca\xc0\xbd\xe7"},  // 你好世界
+      {"notzip", ""},
+  };
+  for (const auto& k : known) {
+    auto p =
+        std::find_if(all.begin(), all.end(), [&](const Package& q) { return q.name == k.first; });
+    ASSERT_NE(p, all.end()) << k.first;
+    EXPECT_EQ(p->label, k.second) << k.first;
+  }
+  for (const Package& p : all) {
+    g_boxes.clear();
+    Text path = p.path;
+    ApkInfo info = ReadApkInfo(path);
+    ExpectReadAsDriverFound(p, info, tool_);
+  }
+}
+
+TEST_F(E2E, ToolAndPackageInFoldersWithBlanksAndChinese) {
+  UseToolDir(Env("QVAPK_E2E_TOOL_CN"));
+  Package p = LoadPackage("chinese", Env("QVAPK_E2E_CN_PACKAGE"));
+  ASSERT_EQ(p.label, "\xd1\xdd\xca\xbe\xb3\xcc\xd0\xf2");  // 演示程序
+  Text path = p.path;
+  ApkInfo info = ReadApkInfo(path);
+  ExpectReadAsDriverFound(p, info, tool_);
+
+  DeviceInfo devices = ListDevices();
+  EXPECT_EQ(devices.Serials, TextList{"AB12"});
+  EXPECT_EQ(LeftOverWorkingFiles(tool_), "");
+}
+
+TEST_F(E2E, OpenApkShowsTheIconOverTheTileAndSetsTheButton) {
+  EnsureMainWindow();
+  for (const Package& p : AllPackages()) {
+    SCOPED_TRACE(p.name);
+    g_boxes.clear();
+    const int sprites = D()->SpriteCount();
+    Text path = p.path;
+    OpenApk(path);
+    EXPECT_EQ(D()->SpriteCount(), sprites + 2);
+    EXPECT_EQ(CurrentApk.Label, p.label);
+    EXPECT_TRUE(TextFromBytes(CurrentApk.IconBytes) == p.icon);
+    // Icons that are PNG files become the icon sprite's picture; an XML icon draws nothing.
+    EXPECT_EQ(AnimObject2()->HasPicture(), IsPng(p.icon));
+    EXPECT_EQ(Devices.Serials, TextList{"AB12"});
+    EXPECT_TRUE(Button1()->Visible());
+    EXPECT_TRUE(Button1()->Enabled());
+    EXPECT_EQ(LeftOverWorkingFiles(tool_), "");
+  }
+
+  // No device: the button is shown but cannot be clicked.
+  SetEnv("ANDROID_ADB_SERVER_PORT", Env("QVAPK_E2E_ADB_NONE"));
+  Text path = Env("QVAPK_E2E_DATA") + "\\demo.apk";
+  OpenApk(path);
+  EXPECT_TRUE(Devices.Serials.empty());
+  EXPECT_TRUE(Button1()->Visible());
+  EXPECT_FALSE(Button1()->Enabled());
+}
+
+// --- Devices, install, decompile
+// ------------------------------------------------------------------
+
+TEST_F(E2E, DeviceStatusFollowsWhatAdbLists) {
+  EnsureMainWindow();
+  Text path = Env("QVAPK_E2E_DATA") + "\\demo.apk";
+  OpenApk(path);
+  const Text connected = kDevicesConnected;
+  const struct {
+    const char* server;
+    Text status;
+    bool reachable;  // the reboot menu and the install button
+  } cases[] = {
+      {"QVAPK_E2E_ADB_NONE", kNoDevice, false},
+      {"QVAPK_E2E_ADB_ONE", connected + "1# AB12\r\n", true},
+      {"QVAPK_E2E_ADB_TWO", connected + "1# AB12\r\n2# CD34\r\n", true},
+      {"QVAPK_E2E_ADB_UNAUTHORIZED", kNoDevice, false},
+      {"QVAPK_E2E_ADB_MIXED", connected + "1# AB12\r\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.server);
+    SetEnv("ANDROID_ADB_SERVER_PORT", Env(c.server));
+    OnDevicePollTimer();
+    EXPECT_EQ(MsgBox()->GetText(), c.status);
+    EXPECT_EQ(MainMenu()->ItemEnabled(kMenuReboot), c.reachable);
+    EXPECT_EQ(Button1()->Enabled(), c.reachable);
+    EXPECT_TRUE(Button1()->Visible());
+    EXPECT_TRUE(MainMenu()->ItemEnabled(kMenuDecompile));
+    EXPECT_EQ(LeftOverWorkingFiles(tool_), "");
+  }
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+// The lines "install received N of N bytes" that a fake server logged.
+int InstallsReceived(const Text& log, size_t size) {
+  const Text line = "install received " + TextFromInt(size) + " of " + TextFromInt(size) + " bytes";
+  int n = 0;
+  for (int at = TextFind(log, line); at > 0; at = TextFind(log, line, at + 1)) ++n;
+  return n;
+}
+
+class E2EInFolder : public E2E, public ::testing::WithParamInterface<bool> {
+ protected:
+  // The plain tool folder with the demo package, or the one with a blank and Chinese characters
+  // with the Chinese package in such a folder.
+  void SetUp() override {
+    E2E::SetUp();
+    if (IsSkipped()) return;
+    if (GetParam()) {
+      UseToolDir(Env("QVAPK_E2E_TOOL_CN"));
+      package_ = Env("QVAPK_E2E_CN_PACKAGE");
+    } else {
+      package_ = Env("QVAPK_E2E_DATA") + "\\demo.apk";
+    }
+    EnsureMainWindow();
+    Text path = package_;
+    OpenApk(path);
+    ASSERT_TRUE(ApkLoaded);
+    g_boxes.clear();
+  }
+  Text package_;
+};
+
+TEST_P(E2EInFolder, InstallPutsAdbsOutputIntoTheBottomLabel) {
+  Bytes apk;
+  ASSERT_TRUE(FileReadAll(package_, &apk));
+  const Text log = Env("QVAPK_E2E_ADB_ONE_LOG");
+  const int before = InstallsReceived(ReadAll(log), apk.size());
+
+  OnInstallButtonClick();
+  EXPECT_EQ(InstallsReceived(ReadAll(log), apk.size()), before + 1);
+  // adb's output as it printed it (LF line ends), and one CR LF after it.
+  EXPECT_EQ(InstallLog, "Performing Streamed Install\nSuccess\n\r\n");
+  EXPECT_TRUE(Button1()->Enabled());
+  OnDevicePollTimer();
+  EXPECT_EQ(MsgBox1()->GetText(), InstallLog);
+
+  SetEnv("ANDROID_ADB_SERVER_PORT", Env("QVAPK_E2E_ADB_INSTALL_FAIL"));
+  OnInstallButtonClick();
+  EXPECT_NE(TextFind(InstallLog, "adb: failed to install "), -1) << InstallLog;
+  EXPECT_NE(TextFind(InstallLog, "Failure [INSTALL_FAILED_VERSION_DOWNGRADE]"), -1) << InstallLog;
+  EXPECT_EQ(TextFind(InstallLog, "Success"), -1) << InstallLog;
+  OnDevicePollTimer();
+  EXPECT_EQ(MsgBox1()->GetText(), InstallLog);
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_EQ(LeftOverWorkingFiles(tool_), "");
+}
+
+TEST_P(E2EInFolder, DecompileFillsFbyAndShowsApktoolsOutput) {
+  const Text fby = tool_ + "\\FBY";
+  FolderCreate(fby);
+  ASSERT_TRUE(FileWriteBlocks(fby + "\\stale.txt", {}));
+
+  OnMenuDecompile();
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[0], Box(kDecompileConfirm, kCaptionInfo));
+  EXPECT_EQ(g_boxes[1].second, kDecompileDoneCaption);
+  const Text& result = g_boxes[1].first;
+  const Text head = kDecompileResultHead;
+  const Text tail = kDecompileResultTail;
+  ASSERT_GT(result.size(), head.size() + tail.size());
+  EXPECT_EQ(result.substr(0, head.size()), head);
+  EXPECT_EQ(result.substr(result.size() - tail.size()), tail);
+  const Text output = result.substr(head.size(), result.size() - head.size() - tail.size());
+  EXPECT_NE(TextFind(output, "I: Using Apktool"), -1) << output;
+  EXPECT_NE(TextFind(output, "I: Copying original files"), -1) << output;
+  EXPECT_TRUE(RunnerLastOutput.empty());
+
+  EXPECT_FALSE(FileExists(fby + "\\stale.txt"));
+  EXPECT_TRUE(FileExists(fby + "\\AndroidManifest.xml"));
+  EXPECT_TRUE(FileExists(fby + "\\res"));
+  const Text strings = ReadAll(fby + "\\res\\values\\strings.xml");
+  EXPECT_NE(TextFind(strings, GetParam() ? Text("\xe6\xbc\x94\xe7\xa4\xba\xe7\xa8\x8b\xe5\xba\x8f")
+                                         : Text(">Demo<")),
+            -1)
+      << strings;
+  EXPECT_TRUE(Button1()->Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, E2EInFolder, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "BlanksAndChinese" : "Plain";
+                         });
+
+// --- The real program
+// ------------------------------------------------------------------------------
+
+struct Found {
+  HWND main = nullptr;
+  HWND dialog = nullptr;
+};
+
+BOOL CALLBACK NoteWindowOfProcess(HWND h, LPARAM p) {
+  auto* c = reinterpret_cast<std::pair<DWORD, Found*>*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(h, &owner);
+  if (owner != c->first || !IsWindowVisible(h)) return TRUE;
+  wchar_t cls[64] = {};
+  GetClassNameW(h, cls, 64);
+  if (wcscmp(cls, L"#32770") == 0) {
+    c->second->dialog = h;
+  } else {
+    wchar_t title[64] = {};
+    GetWindowTextW(h, title, 64);
+    if (GbkFromWide(title) == kWindowTitle) c->second->main = h;
+  }
+  return TRUE;
+}
+
+// The top-level windows of a process: its main window and a message box, if one is open.
+Found WindowsOf(DWORD pid) {
+  Found f;
+  std::pair<DWORD, Found*> ctx{pid, &f};
+  EnumWindows(NoteWindowOfProcess, reinterpret_cast<LPARAM>(&ctx));
+  return f;
+}
+
+BOOL CALLBACK NoteVisibleButton(HWND h, LPARAM p) {
+  wchar_t cls[16] = {};
+  GetClassNameW(h, cls, 16);
+  if (_wcsicmp(cls, L"Button") == 0 && IsWindowVisible(h)) *reinterpret_cast<bool*>(p) = true;
+  return TRUE;
+}
+
+// True once the install button is shown: OpenApk has ended.
+bool InstallButtonShown(HWND main) {
+  bool shown = false;
+  EnumChildWindows(main, NoteVisibleButton, reinterpret_cast<LPARAM>(&shown));
+  return shown;
+}
+
+bool WaitFor(const std::function<bool()>& condition, double seconds) {
+  const double end = Seconds() + seconds;
+  while (!condition()) {
+    if (Seconds() > end) return false;
+    Sleep(100);
+  }
+  return true;
+}
+
+// The tool started as the shell starts it, with the package path as its argument.
+class ProgramRun {
+ public:
+  ProgramRun(const Text& tool, const Text& package) : tool_(tool) {
+    std::wstring line =
+        L"\"" + WideFromGbk(tool + "\\qvapk.exe") + L"\" \"" + WideFromGbk(package) + L"\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    started_ = CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                              &pi_) != 0;
+  }
+  ~ProgramRun() {
+    if (!started_) return;
+    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 1);
+    CloseHandle(pi_.hThread);
+    CloseHandle(pi_.hProcess);
+  }
+  bool Started() const { return started_; }
+  DWORD Pid() const { return pi_.dwProcessId; }
+
+  // Asks the window to close until it goes: closing is refused while a device poll runs adb.
+  bool Close(HWND main) {
+    const double end = Seconds() + 30;
+    while (WaitForSingleObject(pi_.hProcess, 500) == WAIT_TIMEOUT) {
+      if (Seconds() > end) return false;
+      PostMessageW(main, WM_CLOSE, 0, 0);
+    }
+    DWORD code = 1;
+    GetExitCodeProcess(pi_.hProcess, &code);
+    return code == 0;
+  }
+
+ private:
+  Text tool_;
+  PROCESS_INFORMATION pi_ = {};
+  bool started_ = false;
+};
+
+Text DialogText(HWND dialog) {
+  wchar_t text[1024] = {};
+  GetDlgItemTextW(dialog, 0xFFFF, text, 1024);  // the text of a message box
+  return GbkFromWide(text);
+}
+
+// Runs the screenshot program: it writes the whole screen into a PNG file.
+bool TakeScreenshot(const Text& png) {
+  std::wstring line =
+      L"\"" + WideFromGbk(Env("QVAPK_E2E_SHOT")) + L"\" \"" + WideFromGbk(png) + L"\"";
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                      nullptr, &si, &pi)) {
+    return false;
+  }
+  DWORD code = 1;
+  if (WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0)
+    GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return code == 0 && FileExists(png);
+}
+
+void ExpectWorkingFilesGone(const Text& tool) {
+  EXPECT_FALSE(FileExists(tool + "\\.tmp"));
+  EXPECT_FALSE(FileExists(tool + "\\.tmp.zip"));
+  EXPECT_EQ(LeftOverWorkingFiles(tool), "");
+  EXPECT_TRUE(FileExists(tool + "\\icon.ico"));
+}
+
+// This process's own window lies where the program's window opens: out of the way with it.
+void HideOwnWindow() {
+  if (MainWindow() && MainWindow()->Exists()) {
+    ShowWindow(static_cast<HWND>(MainWindow()->Handle()), SW_HIDE);
+  }
+}
+
+class E2EProgram : public E2E, public ::testing::WithParamInterface<const char*> {};
+
+// Leaves <case>.png (the screen) and <case>.origin (the box's top-left corner on the screen,
+// "x y") in QVAPK_E2E_OUT; the driver checks the pixels of the tile, the icon and the label.
+TEST_P(E2EProgram, ShowsThePackageGivenOnItsCommandLine) {
+  const Text name = GetParam();
+  Text tool = tool_, package = Env("QVAPK_E2E_DATA") + "\\" + name + ".apk";
+  if (name == "chinese-folders") {
+    tool = Env("QVAPK_E2E_TOOL_CN");
+    package = Env("QVAPK_E2E_CN_PACKAGE");
+  }
+  HideOwnWindow();
+  FolderDeleteAll(tool + "\\.tmp");
+  FileDelete(tool + "\\icon.ico");
+  ProgramRun run(tool, package);
+  ASSERT_TRUE(run.Started());
+  Found w;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        w = WindowsOf(run.Pid());
+        return w.dialog || (w.main && InstallButtonShown(w.main));
+      },
+      60))
+      << "the window did not show the package";
+  ASSERT_EQ(w.dialog, nullptr) << DialogText(w.dialog);
+  // Time for the label timer and the first device poll.
+  Sleep(2500);
+
+  POINT origin = {0, 0};
+  ASSERT_TRUE(ClientToScreen(w.main, &origin));
+  const Text out = Env("QVAPK_E2E_OUT") + "\\" + name;
+  const Bytes xy = BytesFromText(TextFromInt(origin.x) + " " + TextFromInt(origin.y) + "\n");
+  ASSERT_TRUE(FileWriteBlocks(out + ".origin", {&xy}));
+  EXPECT_TRUE(TakeScreenshot(out + ".png"));
+  EXPECT_TRUE(FileExists(tool + "\\.tmp"));
+
+  EXPECT_TRUE(run.Close(w.main));
+  ExpectWorkingFilesGone(tool);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, E2EProgram, ::testing::Values("demo", "chinese-folders"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return info.param[0] == 'd' ? "Demo" : "ChineseFolders";
+                         });
+
+TEST_F(E2E, ProgramOnADamagedPackageShowsTheExtractionErrorAndGoesOn) {
+  HideOwnWindow();
+  for (const Text& name : Words(Env("QVAPK_E2E_DAMAGED"))) {
+    SCOPED_TRACE(name);
+    Package p = LoadPackage(name, Env("QVAPK_E2E_DATA") + "\\" + name + ".apk");
+    ProgramRun run(tool_, p.path);
+    ASSERT_TRUE(run.Started());
+    Found w;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          w = WindowsOf(run.Pid());
+          return w.dialog != nullptr;
+        },
+        60))
+        << "no message box";
+    EXPECT_EQ(DialogText(w.dialog), kExtractError + p.code);
+    PostMessageW(w.dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(w.dialog, IDOK)));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          w = WindowsOf(run.Pid());
+          return !w.dialog && w.main && InstallButtonShown(w.main);
+        },
+        30))
+        << "the window did not go on after the box";
+    EXPECT_TRUE(run.Close(w.main));
+    ExpectWorkingFilesGone(tool_);
+  }
+}
+
+// --- A figure, not a test
+// ---------------------------------------------------------------------------
+
+// The tool's own share of a package read: ReadApkInfo against the same aapt command line run
+// alone through the same runner.
+TEST_F(E2E, FigureReadApkInfoAgainstAaptAlone) {
+  Text path = Env("QVAPK_E2E_DATA") + "\\demo.apk";
+  const Text line = "\"" + RunDir + "\\apk\\aapt.exe\" dump badging \"" + path + "\">.tmp.txt";
+  // Both warm first: the first start of a program under Wine costs more.
+  RunnerReceiver = SilentOutputReceiver;
+  RunConsoleCommand(line);
+  ReadApkInfo(path);
+
+  double t0 = Seconds();
+  RunConsoleCommand(line);
+  const double alone = Seconds() - t0;
+  FileDelete(RunDir + "\\.tmp.txt");
+  t0 = Seconds();
+  ApkInfo info = ReadApkInfo(path);
+  const double read = Seconds() - t0;
+  EXPECT_EQ(info.Label, "Demo");
+  std::printf("figure: ReadApkInfo %.0f ms, aapt alone %.0f ms, ratio %.2f (goal below 1.3)\n",
+              read * 1000, alone * 1000, read / alone);
+}
+
+}  // namespace
