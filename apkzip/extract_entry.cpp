@@ -43,7 +43,8 @@ int ExtractApkEntry(const Text& apkPath, const Text& entryName) {
 
   // The package stays open (others may only read it) while the archive is written and unpacked.
   FileWriteBlocks(runDir + "\\.tmp.zip", {&archive});
-  StartProgramHidden(runDir + "\\zip\\zip.exe \"" + runDir + "\\.tmp.zip\" \"" + runDir +
+  // The extractor's path is quoted too: the program's folder may hold blanks.
+  StartProgramHidden("\"" + runDir + "\\zip\\zip.exe\" \"" + runDir + "\\.tmp.zip\" \"" + runDir +
                          "\\.tmp\"",
                      true);
   return result;

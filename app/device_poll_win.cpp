@@ -30,11 +30,14 @@ void SetPackageItemStates() {
 
 }  // namespace
 
-// A tick during an earlier poll's adb-missing box opens no second box: ListDevices returns at
-// once then, with no serial number.
 void OnDevicePollTimer() {
-  if (RunnerBusy) return;
+  // An earlier poll can still be inside ListDevices' adb-missing box, whose message loop brings
+  // the ticks here: such a tick leaves everything to that poll.
+  static bool polling = false;
+  if (RunnerBusy || polling) return;
+  polling = true;
   Devices = ListDevices();
+  polling = false;
   const bool anyDevice = !Devices.Serials.empty();
   SetDeviceItemStates(anyDevice);
   if (Button1()->Visible() != ApkLoaded && anyDevice) Button1()->SetVisible(ApkLoaded);

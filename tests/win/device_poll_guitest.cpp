@@ -285,12 +285,18 @@ TEST_F(DevicePollTest, TickAndRightButtonDuringARunChangeNothing) {
 }
 
 // Another tick comes while the adb-missing box of a poll is open.
+States g_states_before_nested_poll;
 States g_states_after_nested_poll;
+Text g_status_before_nested_poll;
+Text g_status_after_nested_poll;
 void PollAgainWhileTheBoxIsOpen(const Text& text, const Text& caption) {
   RecordBox(text, caption);
   if (g_boxes.size() == 1) {
+    g_states_before_nested_poll = Current();
+    g_status_before_nested_poll = MsgBox()->GetText();
     OnDevicePollTimer();
     g_states_after_nested_poll = Current();
+    g_status_after_nested_poll = MsgBox()->GetText();
   }
 }
 
@@ -301,7 +307,9 @@ TEST_F(DevicePollTest, MissingAdbGivesTheNoDeviceStatesAndOneBoxAtATime) {
   OnDevicePollTimer();
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0].first, kAdbMissing);
-  ExpectStates(g_states_after_nested_poll, {false, true, true, false, true}, "nested poll");
+  // The nested tick returned at once: no second box, nothing touched.
+  ExpectStates(g_states_after_nested_poll, g_states_before_nested_poll, "nested poll");
+  EXPECT_EQ(g_status_after_nested_poll, g_status_before_nested_poll);
   ExpectStates(Current(), {false, true, true, false, true}, "after the poll");
   EXPECT_EQ(MsgBox()->GetText(), kNotConnected);
   // The box comes again with every poll while adb is missing.
