@@ -60,7 +60,11 @@ bool StartProgramHidden(const Text& commandLine, bool wait) {
   if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
     return false;
   }
-  if (wait) WaitForSingleObject(pi.hProcess, INFINITE);
+  if (wait) {
+    WaitForSingleObject(pi.hProcess, INFINITE);
+  } else {
+    WaitForInputIdle(pi.hProcess, 1000);  // a console program has no input queue: no wait
+  }
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return true;

@@ -1,0 +1,65 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "app/globals.h"
+#include "app/handlers.h"
+#include "runtime/files.h"
+#include "runtime/msgbox.h"
+#include "tests/win/standin_tool.h"
+#include "tests/win/support/test_support.h"
+
+namespace {
+
+int g_boxes = 0;
+void CountBox(const Text&, const Text&) { ++g_boxes; }
+
+// Notes each call's arguments; adb's reboot prints nothing the tool would read anyway.
+const char kAdbBatch[] = "@echo off\r\n>>\"%~dp0calls.txt\" echo %*\r\n";
+
+class RebootTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RunDir = MakeTempDir("reboot dir");  // a blank in the program's folder
+    g_boxes = 0;
+    SetMessageBoxObserver(CountBox);
+  }
+  void TearDown() override {
+    SetMessageBoxObserver(nullptr);
+    FolderDeleteAll(RunDir);
+  }
+  // What the stand-in adb has been called with, once it holds `lines` lines (or after 10 s).
+  Text CallsOnceThereAre(size_t lines) {
+    Text calls;
+    for (int i = 0; i < 100; ++i) {
+      calls = ReadTextFile(RunDir + "\\adb\\calls.txt");
+      size_t n = 0;
+      for (size_t p = calls.find("\r\n"); p != Text::npos; p = calls.find("\r\n", p + 2)) ++n;
+      if (n >= lines) break;
+      Sleep(100);
+    }
+    return calls;
+  }
+};
+
+TEST_F(RebootTest, EachItemStartsAdbWithItsRebootCommand) {
+  FolderCreate(RunDir + "\\adb");
+  ASSERT_TRUE(standin::Install(RunDir + "\\adb\\adb.exe", kAdbBatch));
+  OnMenuRebootNormal();
+  EXPECT_EQ(CallsOnceThereAre(1), "reboot\r\n");
+  OnMenuRebootRecovery();
+  EXPECT_EQ(CallsOnceThereAre(2), "reboot\r\nreboot recovery\r\n");
+  OnMenuRebootBootloader();
+  EXPECT_EQ(CallsOnceThereAre(3), "reboot\r\nreboot recovery\r\nreboot bootloader\r\n");
+  EXPECT_EQ(g_boxes, 0);
+}
+
+TEST_F(RebootTest, MissingAdbDoesNothingVisible) {
+  OnMenuRebootNormal();
+  OnMenuRebootRecovery();
+  OnMenuRebootBootloader();
+  EXPECT_EQ(g_boxes, 0);
+  EXPECT_FALSE(FileExists(RunDir + "\\adb"));
+}
+
+}  // namespace
