@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +22,7 @@
 
 #include "apkzip/zip_reader.h"
 #include "runtime/files.h"
+#include "tests/host/zip_fixture.h"
 
 extern char** environ;
 
@@ -57,25 +57,10 @@ struct Record {
   uint32_t flags, method, crc, csize, size, offset;
 };
 
-std::string Deflate(const std::string& in) {
-  uLongf n = compressBound(static_cast<uLong>(in.size()));
-  std::string out(n, '\0');
-  z_stream z;
-  std::memset(&z, 0, sizeof z);
-  deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = static_cast<uInt>(in.size());
-  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 // 20,000 entries of about 13 KB: most stored noise (like packed resources and libraries), every
 // fourth deflated text, written the way package builders stream them (data descriptors). The
-// icon sits in the middle.
+// icon sits in the middle. Streamed to the file: the tests' MakeZip would hold the whole 200 MB
+// archive, its entries and their packed copies in memory at once.
 bool MakePackage(const std::string& path, uint32_t* directorySize) {
   Writer w{std::fopen(path.c_str(), "wb")};
   if (!w.f) return false;
@@ -106,11 +91,10 @@ bool MakePackage(const std::string& path, uint32_t* directorySize) {
         }
       }
     }
-    const std::string packed = text ? Deflate(data) : data;
+    const std::string packed = text ? zipfixture::RawDeflate(data, 6) : data;
     r.flags = 0x0008;
     r.method = text ? 8 : 0;
-    r.crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()),
-                                        static_cast<uInt>(data.size())));
+    r.crc = zipfixture::Crc(data);
     r.csize = static_cast<uint32_t>(packed.size());
     r.size = static_cast<uint32_t>(data.size());
     r.offset = w.pos;

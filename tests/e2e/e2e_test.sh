@@ -7,8 +7,9 @@
 # usage: e2e_test.sh [BUILDDIR]
 #   BUILDDIR: a Windows x86_64 build with qvapk, zipx, bridge and gui_tests built
 #             (default build/win64).
-# It uses its own Wine prefix ($QVAPK_E2E_WINEPREFIX, default ~/.cache/qvapk-wine-e2e) and its
-# own Xvfb, and stops the Xvfb, that prefix's wineserver and the fake servers when it ends.
+# It uses its own Wine prefix ($QVAPK_E2E_WINEPREFIX, default ~/.cache/qvapk-wine-e2e) in a
+# session of scripts/wine-session.sh (its own Xvfb and wineserver, stopped when the tests end),
+# and stops the fake servers when it ends.
 # QVAPK_E2E_KEEP=1 keeps the work folder (screenshots among it) for a look afterwards.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,15 +25,11 @@ export LC_ALL=C.UTF-8
 export WINEPREFIX=${QVAPK_E2E_WINEPREFIX:-$HOME/.cache/qvapk-wine-e2e}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver64
 
 work=$(mktemp -d)
 server_pids=()
-xvfb_pid=
 cleanup() {
   for p in "${server_pids[@]}"; do kill "$p" 2>/dev/null; done
-  [ -d "$WINEPREFIX" ] && "$wineserver" -k 2>/dev/null
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
   if [ -n "${QVAPK_E2E_KEEP:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -138,26 +135,15 @@ export QVAPK_E2E_ADB_ONE_LOG
 QVAPK_E2E_ADB_ONE_LOG=$(winpath "$work/adb-ONE.log")
 # Anything that runs adb without a port of its own meets the empty server, never a real one.
 export ANDROID_ADB_SERVER_PORT=$QVAPK_E2E_ADB_NONE
-
-# --- Display and Wine --------------------------------------------------------------------------
-n=150
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$n"
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-# The display before the wineserver, or windows get a black desktop.
-mkdir -p "$WINEPREFIX"
-"$wineserver" -k 2>/dev/null
-"$wineserver" -p >/dev/null 2>&1 </dev/null
-"$wine" wineboot >/dev/null 2>&1 </dev/null
-"$root/scripts/wine-fonts.sh" >/dev/null 2>&1 </dev/null
 t1=$(date +%s.%N)
 
 # --- The tests ---------------------------------------------------------------------------------
+# In a Wine session of its own (always its own Xvfb, a wineserver, the fonts), which ends with the
+# tests; the session's start counts into the tests' time.
 passed=0 failed=0
 cd "$work" || exit 1
-timeout 900 "$wine" "$build/tests/win/gui_tests.exe" --gtest_filter='*E2E*' </dev/null 2>&1 |
+QVAPK_NO_XVFB=0 "$root/scripts/wine-session.sh" \
+  timeout 900 "$wine" "$build/tests/win/gui_tests.exe" --gtest_filter='*E2E*' </dev/null 2>&1 |
   tr -d '\r' > "$work/gtest.log"
 rc=${PIPESTATUS[0]}
 # One line per test: "[       OK ] name (N ms)", "[  FAILED  ] name (N ms)", "[  SKIPPED ] ...".

@@ -62,10 +62,10 @@ inline uint32_t Get32(const Bytes& b, size_t at) {
 }
 inline uint32_t Get16(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8); }
 
-inline std::string RawDeflate(const std::string& data) {
+inline std::string RawDeflate(const std::string& data, int level = 9) {
   z_stream z;
   std::memset(&z, 0, sizeof z);
-  deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
   std::string out(deflateBound(&z, static_cast<uLong>(data.size())) + 16, '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   z.avail_in = static_cast<uInt>(data.size());

@@ -14,7 +14,6 @@
 #include "runtime/files.h"
 #include "runtime/gbk.h"
 #include "runtime/msgbox.h"
-#include "runtime/platform.h"
 #include "tests/win/standin_tool.h"
 #include "tests/win/support/test_support.h"
 
@@ -97,13 +96,8 @@ class ReadApkInfoTest : public ::testing::Test {
   // Makes dir the program's folder: RunDir, the runtime's program directory and the current
   // directory, as at the tool's start.
   void UseDir(const Text& name) {
-    if (!dir_.empty()) FolderDeleteAll(dir_);
-    dir_ = MakeTempDir(name);
-    OverrideProgramDirForTests(dir_);
-    RunDir = dir_;
-    wchar_t cwd[MAX_PATH];
-    if (saved_cwd_.empty() && GetCurrentDirectoryW(MAX_PATH, cwd)) saved_cwd_ = cwd;
-    ASSERT_TRUE(SetCurrentDir(dir_));
+    ASSERT_TRUE(folder_.Make(name));
+    dir_ = folder_.Path();
     g_boxes.clear();
     SetMessageBoxObserver(RecordBox);
     FolderCreate(dir_ + "\\apk");
@@ -114,8 +108,6 @@ class ReadApkInfoTest : public ::testing::Test {
     SetMessageBoxObserver(nullptr);
     RunnerReceiver = nullptr;
     ApkLoaded = false;
-    if (!saved_cwd_.empty()) SetCurrentDirectoryW(saved_cwd_.c_str());
-    FolderDeleteAll(dir_);
   }
 
   void InstallAapt(const Text& badging) {
@@ -135,8 +127,8 @@ class ReadApkInfoTest : public ::testing::Test {
   Text AaptCalls() { return ReadTextFile(dir_ + "\\apk\\calls.txt"); }
   Text ZipCalls() { return ReadTextFile(dir_ + "\\zip\\calls.txt"); }
 
+  ProgramFolder folder_;
   Text dir_;
-  std::wstring saved_cwd_;
 };
 
 TEST_F(ReadApkInfoTest, ReadsLabelAndIconAndLeavesNoOutputFile) {

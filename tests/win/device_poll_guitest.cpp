@@ -14,7 +14,6 @@
 #include "runner/console_runner.h"
 #include "runtime/files.h"
 #include "runtime/msgbox.h"
-#include "runtime/platform.h"
 #include "tests/win/standin_tool.h"
 #include "tests/win/support/test_support.h"
 
@@ -113,12 +112,8 @@ void PressRightButtonOnBox(int x, int y) {
 class DevicePollTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = MakeTempDir("poll dir");  // a blank in the program's folder
-    OverrideProgramDirForTests(dir_);
-    RunDir = dir_;
-    wchar_t cwd[MAX_PATH];
-    if (GetCurrentDirectoryW(MAX_PATH, cwd)) saved_cwd_ = cwd;
-    ASSERT_TRUE(SetCurrentDir(dir_));
+    ASSERT_TRUE(folder_.Make("poll dir"));  // a blank in the program's folder
+    dir_ = folder_.Path();
     g_boxes.clear();
     SetMessageBoxObserver(RecordBox);
     Devices = DeviceInfo();
@@ -138,8 +133,6 @@ class DevicePollTest : public ::testing::Test {
   void TearDown() override {
     SetMessageBoxObserver(nullptr);
     RunnerReceiver = nullptr;
-    if (!saved_cwd_.empty()) SetCurrentDirectoryW(saved_cwd_.c_str());
-    FolderDeleteAll(dir_);
   }
 
   void InstallAdb(const Text& list) {
@@ -152,8 +145,8 @@ class DevicePollTest : public ::testing::Test {
   }
   Text AdbCalls() { return ReadTextFile(dir_ + "\\adb\\calls.txt"); }
 
+  ProgramFolder folder_;
   Text dir_;
-  std::wstring saved_cwd_;
 };
 
 TEST_F(DevicePollTest, StatesAndStatusTextFollowDevicesAndPackage) {

@@ -10,9 +10,7 @@
 #include "app/globals.h"
 #include "app/texts.h"
 #include "runtime/files.h"
-#include "runtime/gbk.h"
 #include "runtime/msgbox.h"
-#include "runtime/platform.h"
 #include "tests/win/standin_tool.h"
 #include "tests/win/support/test_support.h"
 
@@ -43,19 +41,6 @@ const char kAdbBatch[] =
 const Text kTwoReadyOneUnauthorized =
     "List of devices attached\r\nAB12\tdevice\r\nCD34\tunauthorized\r\nEF56\tdevice\r\n\r\n";
 
-// The names of the list files in the folder.
-TextList ListFiles(const Text& dir) {
-  TextList names;
-  WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileW(WideFromGbk(dir + "\\list_*").c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  do {
-    names.push_back(GbkFromWide(found.cFileName));
-  } while (FindNextFileW(h, &found));
-  FindClose(h);
-  return names;
-}
-
 // True for "list_<n>.txt" with n from 0 to 1000 written without leading zeros.
 bool IsListFileName(const Text& name) {
   if (name.size() < 10 || name.compare(0, 5, "list_") != 0 ||
@@ -75,22 +60,13 @@ class ListDevicesTest : public ::testing::Test {
   void SetUp() override { UseDir("devices"); }
 
   void UseDir(const Text& name) {
-    if (!dir_.empty()) FolderDeleteAll(dir_);
-    dir_ = MakeTempDir(name);
-    OverrideProgramDirForTests(dir_);
-    RunDir = dir_;
-    wchar_t cwd[MAX_PATH];
-    if (saved_cwd_.empty() && GetCurrentDirectoryW(MAX_PATH, cwd)) saved_cwd_ = cwd;
-    ASSERT_TRUE(SetCurrentDir(dir_));
+    ASSERT_TRUE(folder_.Make(name));
+    dir_ = folder_.Path();
     g_boxes.clear();
     SetMessageBoxObserver(RecordBox);
   }
 
-  void TearDown() override {
-    SetMessageBoxObserver(nullptr);
-    if (!saved_cwd_.empty()) SetCurrentDirectoryW(saved_cwd_.c_str());
-    FolderDeleteAll(dir_);
-  }
+  void TearDown() override { SetMessageBoxObserver(nullptr); }
 
   void InstallAdb(const Text& list) {
     FolderCreate(dir_ + "\\adb");
@@ -99,8 +75,11 @@ class ListDevicesTest : public ::testing::Test {
   }
   Text AdbCalls() { return ReadTextFile(dir_ + "\\adb\\calls.txt"); }
 
+  // The names of the list files in the program's folder.
+  TextList ListFiles() { return FilesMatching(dir_, "list_*"); }
+
+  ProgramFolder folder_;
   Text dir_;
-  std::wstring saved_cwd_;
 };
 
 TEST_F(ListDevicesTest, ListsReadyDevicesAndDeletesEachListFile) {
@@ -108,7 +87,7 @@ TEST_F(ListDevicesTest, ListsReadyDevicesAndDeletesEachListFile) {
   for (int call = 0; call < 3; ++call) {
     DeviceInfo info = ListDevices();
     EXPECT_EQ(info.Serials, (TextList{"AB12", "EF56"}));
-    EXPECT_TRUE(ListFiles(dir_).empty()) << "after call " << call;
+    EXPECT_TRUE(ListFiles().empty()) << "after call " << call;
   }
   EXPECT_TRUE(g_boxes.empty());
   EXPECT_EQ(AdbCalls(), "devices\r\ndevices\r\ndevices\r\n");
@@ -131,7 +110,7 @@ TEST_F(ListDevicesTest, AdbPrintingNothingGivesNoDevice) {
   InstallAdb("List of devices attached\n\n");
   EXPECT_TRUE(ListDevices().Serials.empty());
   EXPECT_TRUE(g_boxes.empty());
-  EXPECT_TRUE(ListFiles(dir_).empty());
+  EXPECT_TRUE(ListFiles().empty());
 }
 
 TEST_F(ListDevicesTest, MissingAdbShowsOneBoxAndCreatesNoListFile) {
@@ -146,7 +125,7 @@ TEST_F(ListDevicesTest, MissingAdbShowsOneBoxAndCreatesNoListFile) {
               "\xb2\xbb\xb5\xbd \\adb\\adb.exe");
     EXPECT_EQ(g_boxes[0].second, kCaptionInfo);
   }
-  EXPECT_TRUE(ListFiles(dir_).empty());
+  EXPECT_TRUE(ListFiles().empty());
 }
 
 TEST_F(ListDevicesTest, PollWhileTheMissingAdbBoxIsOpenOpensNoSecondBox) {
@@ -166,7 +145,7 @@ TEST_F(ListDevicesTest, ToolFolderWithBlanksAndChineseWorks) {
   InstallAdb(kTwoReadyOneUnauthorized);
   EXPECT_EQ(ListDevices().Serials, (TextList{"AB12", "EF56"}));
   EXPECT_TRUE(g_boxes.empty());
-  EXPECT_TRUE(ListFiles(dir_).empty());
+  EXPECT_TRUE(ListFiles().empty());
 }
 
 }  // namespace

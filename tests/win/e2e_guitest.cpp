@@ -37,6 +37,7 @@
 #include "runtime/msgbox.h"
 #include "runtime/platform.h"
 #include "runtime/ui.h"
+#include "tests/win/support/test_support.h"
 
 namespace {
 
@@ -76,19 +77,6 @@ TextList Words(const Text& s) {
     }
   }
   return words;
-}
-
-// The names of the files in dir that match the pattern (wildcards allowed).
-TextList FilesMatching(const Text& dir, const Text& pattern) {
-  TextList names;
-  WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileW(WideFromGbk(dir + "\\" + pattern).c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  do {
-    names.push_back(GbkFromWide(found.cFileName));
-  } while (FindNextFileW(h, &found));
-  FindClose(h);
-  return names;
 }
 
 // The working files the tool must not leave behind in its folder.
@@ -157,23 +145,16 @@ class E2E : public ::testing::Test {
     SetMessageBoxObserver(RecordBox);
   }
 
-  void TearDown() override {
-    SetMessageBoxObserver(nullptr);
-    if (!saved_cwd_.empty()) SetCurrentDirectoryW(saved_cwd_.c_str());
-  }
+  void TearDown() override { SetMessageBoxObserver(nullptr); }
 
   // Runs the tool's logic as if this process were the program in that folder.
   void UseToolDir(const Text& dir) {
-    wchar_t cwd[MAX_PATH];
-    if (saved_cwd_.empty() && GetCurrentDirectoryW(MAX_PATH, cwd)) saved_cwd_ = cwd;
     tool_ = dir;
-    RunDir = dir;
-    OverrideProgramDirForTests(dir);
-    ASSERT_TRUE(SetCurrentDir(dir));
+    ASSERT_TRUE(folder_.Use(dir));
   }
 
+  ProgramFolder folder_;
   Text tool_;
-  std::wstring saved_cwd_;
 };
 
 // --- Reading packages -------------------------------------------------------------------------

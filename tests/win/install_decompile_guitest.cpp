@@ -15,7 +15,6 @@
 #include "runner/console_runner.h"
 #include "runtime/files.h"
 #include "runtime/msgbox.h"
-#include "runtime/platform.h"
 #include "tests/win/standin_tool.h"
 #include "tests/win/support/test_support.h"
 
@@ -92,12 +91,8 @@ void ObservingReceiver(const Text&) { Observe(); }
 class InstallDecompileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = MakeTempDir("tool dir");  // a blank in the program's folder
-    OverrideProgramDirForTests(dir_);
-    RunDir = dir_;
-    wchar_t cwd[MAX_PATH];
-    if (GetCurrentDirectoryW(MAX_PATH, cwd)) saved_cwd_ = cwd;
-    ASSERT_TRUE(SetCurrentDir(dir_));
+    ASSERT_TRUE(folder_.Make("tool dir"));  // a blank in the program's folder
+    dir_ = folder_.Path();
     g_boxes.clear();
     SetMessageBoxObserver(RecordBox);
     g_during = DuringRun();
@@ -134,8 +129,6 @@ class InstallDecompileTest : public ::testing::Test {
     RunnerReceiver = nullptr;
     ApkLoaded = false;
     CurrentApk = ApkInfo();
-    if (!saved_cwd_.empty()) SetCurrentDirectoryW(saved_cwd_.c_str());
-    FolderDeleteAll(dir_);
   }
 
   void SetApktoolOutput(const Text& out) {
@@ -158,9 +151,9 @@ class InstallDecompileTest : public ::testing::Test {
     return "[d] [-f] [" + package_ + "] [" + dir_ + "\\FBY] []\r\n";
   }
 
+  ProgramFolder folder_;
   Text dir_;
   Text package_;
-  std::wstring saved_cwd_;
 };
 
 // A timer tick during the install, once adb has printed its first line; it lets adb finish.

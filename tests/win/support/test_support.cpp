@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include "app/globals.h"
 #include "runtime/files.h"
 #include "runtime/gbk.h"
+#include "runtime/platform.h"
 
 Text WinPathFromHost(const char* hostPath) {
   Text path = hostPath;
@@ -26,6 +28,41 @@ Text MakeTempDir(const Text& name) {
   FolderDeleteAll(dir);
   CreateDirectoryW(WideFromGbk(dir).c_str(), nullptr);
   return dir;
+}
+
+TextList FilesMatching(const Text& dir, const Text& pattern) {
+  TextList names;
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(WideFromGbk(dir + "\\" + pattern).c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.push_back(GbkFromWide(found.cFileName));
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  return names;
+}
+
+ProgramFolder::~ProgramFolder() {
+  if (!saved_cwd_.empty()) SetCurrentDirectoryW(saved_cwd_.c_str());
+  if (made_) FolderDeleteAll(dir_);
+}
+
+bool ProgramFolder::Make(const Text& name) { return Enter(MakeTempDir(name), true); }
+
+bool ProgramFolder::Use(const Text& dir) { return Enter(dir, false); }
+
+bool ProgramFolder::Enter(const Text& dir, bool made) {
+  const Text old = made_ ? dir_ : Text();
+  dir_ = dir;
+  made_ = made;
+  OverrideProgramDirForTests(dir);
+  RunDir = dir;
+  wchar_t cwd[MAX_PATH];
+  if (saved_cwd_.empty() && GetCurrentDirectoryW(MAX_PATH, cwd)) saved_cwd_ = cwd;
+  const bool entered = SetCurrentDir(dir);
+  // The folder made before goes once it is no longer the current directory.
+  if (!old.empty()) FolderDeleteAll(old);
+  return entered;
 }
 
 bool WriteTextFile(const Text& path, const Text& bytes) {

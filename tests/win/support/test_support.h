@@ -1,6 +1,8 @@
 // Helpers shared by the Windows tests.
 #pragma once
 
+#include <string>
+
 #include "runtime/text.h"
 
 // A path of the Linux build tree as Wine's Windows programs see it (drive Z: is the root).
@@ -13,6 +15,34 @@ Text TestBinDir();
 // A new empty folder under the temporary folder; name is put into its path (GBK, may hold blanks
 // and Chinese characters).
 Text MakeTempDir(const Text& name);
+
+// The names of the files in dir that match the pattern (wildcards allowed).
+TextList FilesMatching(const Text& dir, const Text& pattern);
+
+// Makes a folder the program's folder, as at the tool's start: the runtime's program directory,
+// RunDir and the current directory. When it goes it restores the current directory it found
+// first and deletes the folder if it made it.
+class ProgramFolder {
+ public:
+  ProgramFolder() = default;
+  ProgramFolder(const ProgramFolder&) = delete;
+  ProgramFolder& operator=(const ProgramFolder&) = delete;
+  ~ProgramFolder();
+
+  // A new empty folder from MakeTempDir(name); the one made before goes. False when the current
+  // directory could not be set.
+  bool Make(const Text& name);
+  // An existing folder, which stays.
+  bool Use(const Text& dir);
+  const Text& Path() const { return dir_; }
+
+ private:
+  bool Enter(const Text& dir, bool made);
+
+  Text dir_;
+  bool made_ = false;
+  std::wstring saved_cwd_;
+};
 
 // Writes a text file with exactly these bytes.
 bool WriteTextFile(const Text& path, const Text& bytes);
