@@ -23,7 +23,8 @@ if [ ! -d "$SRC/libpng" ] || [ ! -d "$SRC/libjpeg-turbo" ]; then
   ( cd "$SRC"
     rm -rf libpng libjpeg-turbo ./*.dsc ./*.tar.* ./*.diff.gz
     # "/bookworm" picks the main-archive version, which the mirror always has.
-    apt-get source -qq --download-only libpng1.6/bookworm libjpeg-turbo/bookworm >/dev/null
+    get() { apt-get source -qq --download-only libpng1.6/bookworm libjpeg-turbo/bookworm >/dev/null; }
+    get || { apt-get update -qq && get; }
     dpkg-source -x libpng1.6_*.dsc libpng >/dev/null
     dpkg-source -x libjpeg-turbo_*.dsc libjpeg-turbo >/dev/null )
 fi

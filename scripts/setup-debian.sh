@@ -19,6 +19,12 @@ if [ -f "$f" ] && ! grep -qE '^Types:.*deb-src' "$f"; then
   sed -i -E 's/^Types:[[:space:]]*deb[[:space:]]*$/Types: deb deb-src/' "$f"
   need_src=1
 fi
+# Machines with the one-line format get a deb-src line for each deb line.
+l=/etc/apt/sources.list
+if [ -f "$l" ] && grep -qE '^deb ' "$l" && ! grep -qE '^deb-src ' "$l"; then
+  sed -n -E 's/^deb (.*)$/deb-src \1/p' "$l" > /etc/apt/sources.list.d/qvapk-src.list
+  need_src=1
+fi
 if [ ${#missing[@]} -gt 0 ] || [ $need_src = 1 ]; then
   apt-get update -qq
 fi
