@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <new>
 
 #include "runtime/files.h"
 
@@ -218,7 +219,11 @@ bool ZipReader::BuildSingleEntryZip(const ZipCentralEntry& entry, Bytes& archive
 
   const uint32_t localPart = static_cast<uint32_t>(local.size() + data.size() + descriptor.size());
   Bytes result;
-  result.reserve(localPart + central.size() + kEndRecordSize);
+  try {
+    result.reserve(localPart + central.size() + kEndRecordSize);
+  } catch (const std::bad_alloc&) {
+    return false;  // an entry too large to hold twice: no archive
+  }
   Append(result, local);
   Append(result, data);
   Append(result, descriptor);

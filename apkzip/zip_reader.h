@@ -31,11 +31,6 @@ class ZipField {
   size_t size_ = 0;
 };
 
-inline bool operator==(const ZipField& a, const Bytes& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
-}
-inline bool operator==(const Bytes& a, const ZipField& b) { return b == a; }
-
 // One central directory file header without its signature: 19 fields, each holding the bytes
 // exactly as they stand in the header (numbers stay little-endian). A header cut off by the end of
 // the directory data leaves the fields it did not reach short or empty.

@@ -35,9 +35,11 @@ void OnDevicePollTimer() {
   // the ticks here: such a tick leaves everything to that poll.
   static bool polling = false;
   if (RunnerBusy || polling) return;
+  struct Lowered {
+    ~Lowered() { polling = false; }  // also when the listing throws
+  } lowered;
   polling = true;
   Devices = ListDevices();
-  polling = false;
   const bool anyDevice = !Devices.Serials.empty();
   SetDeviceItemStates(anyDevice);
   if (Button1()->Visible() != ApkLoaded && anyDevice) Button1()->SetVisible(ApkLoaded);

@@ -50,12 +50,24 @@ bool PeekWaiting() {
          RunnerByteCount != 0;
 }
 
+// The end of every run, also when a receiver throws: the run's handles closed, the flag down.
+struct RunEnd {
+  ~RunEnd() {
+    CloseIfOpen(&RunnerPipeWrite);
+    CloseIfOpen(&RunnerPipeRead);
+    CloseIfOpen(&RunnerProcessInfo.hThread);
+    CloseIfOpen(&RunnerProcessInfo.hProcess);
+    RunnerBusy = false;
+  }
+};
+
 }  // namespace
 
 Text RunConsoleCommand(const Text& commandLine) {
   // All runs share the globals above: one at a time.
   if (RunnerBusy) return Text();
   RunnerBusy = true;
+  RunEnd end;
   RunnerOutput.clear();
 
   RunnerPipeAttributes.nLength = sizeof(RunnerPipeAttributes);
@@ -63,7 +75,6 @@ Text RunConsoleCommand(const Text& commandLine) {
   RunnerPipeAttributes.bInheritHandle = TRUE;
   if (!CreatePipe(&RunnerPipeRead, &RunnerPipeWrite, &RunnerPipeAttributes, 0)) {
     RunnerPipeRead = RunnerPipeWrite = nullptr;
-    RunnerBusy = false;
     return Text();
   }
   // Only the child may inherit the read end's counterpart; our own read end stays private.
@@ -105,9 +116,5 @@ Text RunConsoleCommand(const Text& commandLine) {
     ProcessPendingMessages();
   }
 
-  CloseIfOpen(&RunnerPipeRead);
-  CloseIfOpen(&RunnerProcessInfo.hThread);
-  CloseIfOpen(&RunnerProcessInfo.hProcess);
-  RunnerBusy = false;
   return RunnerOutput;
 }

@@ -1,6 +1,7 @@
 // File operations over POSIX descriptors, for the host build. Paths are used byte for byte;
 // sharing modes have no counterpart here and are ignored.
 #include "runtime/files.h"
+#include "runtime/files_internal.h"
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -90,7 +91,9 @@ Bytes FileRead(int file, int32_t count) {
   off_t pos = lseek(fd, 0, SEEK_CUR);
   if (fstat(fd, &st) != 0 || pos < 0 || pos >= st.st_size) return out;
   off_t left = st.st_size - pos;
-  out.resize(left < count ? static_cast<size_t>(left) : static_cast<size_t>(count));
+  if (!ResizeOrEmpty(&out, left < count ? static_cast<size_t>(left) : static_cast<size_t>(count))) {
+    return out;
+  }
   size_t got = 0;
   while (got < out.size()) {
     ssize_t r = read(fd, out.data() + got, out.size() - got);
@@ -130,7 +133,7 @@ bool FileReadAll(const Text& path, Bytes* out) {
   struct stat st;
   bool ok = fstat(fd, &st) == 0;
   if (ok) {
-    out->resize(static_cast<size_t>(st.st_size));
+    ok = ResizeOrEmpty(out, static_cast<size_t>(st.st_size));
     size_t got = 0;
     while (got < out->size()) {
       ssize_t r = read(fd, out->data() + got, out->size() - got);

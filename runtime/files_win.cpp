@@ -1,6 +1,7 @@
 // File operations over Win32 handles. GBK paths become UTF-16 at this boundary, so names with
 // Chinese characters work whatever the system's ANSI code page is.
 #include "runtime/files.h"
+#include "runtime/files_internal.h"
 
 #include <windows.h>
 
@@ -133,7 +134,9 @@ Bytes FileRead(int file, int32_t count) {
     return out;
   }
   long long left = size.QuadPart - pos.QuadPart;
-  out.resize(left < count ? static_cast<size_t>(left) : static_cast<size_t>(count));
+  if (!ResizeOrEmpty(&out, left < count ? static_cast<size_t>(left) : static_cast<size_t>(count))) {
+    return out;
+  }
   long long got = ReadInto(h, out.data(), out.size());
   out.resize(got < 0 ? 0 : static_cast<size_t>(got));
   g_bytesRead += out.size();
@@ -164,8 +167,8 @@ bool FileReadAll(const Text& path, Bytes* out) {
   LARGE_INTEGER size;
   bool ok = GetFileSizeEx(h, &size) != 0 && size.QuadPart <= INT32_MAX;
   if (ok) {
-    out->resize(static_cast<size_t>(size.QuadPart));
-    ok = ReadInto(h, out->data(), out->size()) == static_cast<long long>(out->size());
+    ok = ResizeOrEmpty(out, static_cast<size_t>(size.QuadPart)) &&
+         ReadInto(h, out->data(), out->size()) == static_cast<long long>(out->size());
     if (!ok) out->clear();
   }
   CloseHandle(h);
@@ -204,6 +207,8 @@ bool FolderDeleteAll(const Text& path) {
   while (dir.size() > 1 && (dir.back() == L'\\' || dir.back() == L'/')) dir.pop_back();
   DWORD attr = GetFileAttributesW(dir.c_str());
   if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  // A junction goes, not what it points to.
+  if (attr & FILE_ATTRIBUTE_REPARSE_POINT) return RemoveDirectoryW(dir.c_str()) != 0;
   return DeleteTree(dir);
 }
 

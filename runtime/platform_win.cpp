@@ -8,7 +8,7 @@ void ProcessPendingMessages() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
     if (msg.message == WM_QUIT) return;  // left in the queue for the message loop
-    PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

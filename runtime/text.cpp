@@ -7,6 +7,11 @@ size_t CharLen(const Text& s, size_t i) {
   return (IsGbkLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
 }
 
+// The text search steps more coarsely: every byte of 0x80 and above takes the next one along.
+size_t SearchCharLen(const Text& s, size_t i) {
+  return (static_cast<unsigned char>(s[i]) >= 0x80 && i + 1 < s.size()) ? 2 : 1;
+}
+
 }  // namespace
 
 int TextFind(const Text& s, const Text& key, int start) {
@@ -14,8 +19,8 @@ int TextFind(const Text& s, const Text& key, int start) {
   if (key.empty()) return -1;
   size_t i = 0;
   // Walk from the start of the text so a start inside a character stays aligned.
-  while (i < s.size() && i + 1 < static_cast<size_t>(start)) i += CharLen(s, i);
-  for (; i < s.size(); i += CharLen(s, i)) {
+  while (i < s.size() && i + 1 < static_cast<size_t>(start)) i += SearchCharLen(s, i);
+  for (; i < s.size(); i += SearchCharLen(s, i)) {
     if (s.compare(i, key.size(), key) == 0) return static_cast<int>(i) + 1;
   }
   return -1;

@@ -16,8 +16,9 @@ using TextList = std::vector<Text>;
 // True when the byte opens a two-byte GBK character.
 inline bool IsGbkLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 
-// Finds key in s, starting at 1-based position start, stepping over whole GBK characters so
-// the second byte of a character never begins a match. Exact bytes; gives -1 when not found.
+// Finds key in s, starting at 1-based position start, stepping over whole GBK characters (a
+// byte of 0x80 and above with the byte behind it) so the second byte of a character never begins
+// a match. Exact bytes; gives -1 when not found.
 int TextFind(const Text& s, const Text& key, int start = 1);
 
 // Finds the last occurrence of one ASCII byte, stepping by GBK characters; -1 when absent.

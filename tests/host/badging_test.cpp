@@ -199,7 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"DotDotLast", "res/..", false},
         EntryCase{"DotDotAlone", "..", false},
         EntryCase{"ThreeDots", "res/.../icon.png", false},
-        EntryCase{"DotDotBlank", "res/.. /icon.png", false}),
+        EntryCase{"DotDotBlank", "res/.. /icon.png", false},
+        EntryCase{"DeviceName", "res/COM1", false},
+        EntryCase{"DeviceNameWithExtensionAnyCase", "res/lpt9.png", false},
+        EntryCase{"DeviceFolder", "con/icon.png", false},
+        EntryCase{"NulWithBlank", "res/NUL .png", false},
+        EntryCase{"DeviceLikeNames", "res/COM10.png/console/nul1/COM0", true}),
     [](const ::testing::TestParamInfo<EntryCase>& info) { return info.param.name; });
 
 }  // namespace

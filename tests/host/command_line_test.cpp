@@ -56,6 +56,9 @@ TEST(TextFind, CountsFromOneAndStepsOverWholeGbkCharacters) {
   // "\xb0\x61" is one character whose second byte looks like 'a'.
   EXPECT_EQ(TextFind("\xb0" "a" "a", "a"), 3);
   EXPECT_EQ(TextFind("\xb0" "abc", "abc"), -1);
+  // 0x80 and 0xFF lead a character here too.
+  EXPECT_EQ(TextFind("\x80" "a" "a", "a"), 3);
+  EXPECT_EQ(TextFind("\xff" "a" "a", "a"), 3);
 }
 
 TEST(TextFindLastByte, IgnoresSecondBytesOfDoubleByteCharacters) {

@@ -81,7 +81,9 @@ TEST_F(ZipxTest, RefusesNamesLeavingTheFolderAndUnpacksTheRest) {
   const std::vector<std::string> evil = {"../evil1.txt",        "/tmp/qvapk-zipx-evil2.txt",
                                          "a/../../evil3.txt",   "C:/evil4.txt",
                                          "a\\..\\..\\evil5.txt", "..\\evil6.txt",
-                                         "a/.. /evil7.txt",     "icon.png:stream"};
+                                         "a/.. /evil7.txt",     "icon.png:stream",
+                                         "res/COM1",            "con/evil8.txt",
+                                         "res/Aux.png"};
   std::vector<Item> items = {{"first.txt", "1"}};
   for (const std::string& name : evil) items.push_back({name, "bad"});
   items.push_back({"last/ok.txt", "2", true});
@@ -109,10 +111,13 @@ TEST_F(ZipxTest, ReportsAndSkipsWhatItCannotUnpack) {
   Item encrypted{"e.bin", "secret"};
   encrypted.extraFlags = 0x0001;
   std::vector<Item> items = {bzip2, encrypted, {"ok.txt", "fine", true},
-                             {"d.txt", std::string(5000, 'd'), true}};
+                             {"d.txt", std::string(5000, 'd'), true},
+                             {"bomb.txt", std::string(300000, 'b'), true}};
   zipfixture::Zip z = MakeZip(items);
   // Deflated data whose CRC-32 does not match: no half-good file is left behind.
   zipfixture::Set32(z.bytes, z.headerOffsets[3] + 16, 0x12345678);
+  // Deflated data that unpacks to more than the entry announces is not written out whole.
+  zipfixture::Set32(z.bytes, z.headerOffsets[4] + 24, 100);
   std::ofstream(dir_ / "in.zip", std::ios::binary)
       .write(reinterpret_cast<const char*>(z.bytes.data()), static_cast<std::streamsize>(z.bytes.size()));
   EXPECT_EQ(RunOn(dir_ / "in.zip"), 1);
@@ -123,6 +128,8 @@ TEST_F(ZipxTest, ReportsAndSkipsWhatItCannotUnpack) {
   EXPECT_NE(stderr_.find("b.bin: skipped: compression method 12"), std::string::npos) << stderr_;
   EXPECT_NE(stderr_.find("e.bin: skipped: encrypted"), std::string::npos) << stderr_;
   EXPECT_NE(stderr_.find("d.txt: data does not match"), std::string::npos) << stderr_;
+  EXPECT_FALSE(fs::exists(dir_ / "out/bomb.txt"));
+  EXPECT_NE(stderr_.find("bomb.txt: data does not match"), std::string::npos) << stderr_;
 }
 
 TEST_F(ZipxTest, NamesAreCodePage936UnlessFlaggedUtf8) {

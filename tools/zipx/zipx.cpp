@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -199,6 +200,20 @@ bool ReadDirectory(FILE* f, std::vector<Entry>* entries, std::string* why) {
   return true;
 }
 
+// True for a name that Windows takes for a device (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with any
+// extension, in any case): writing there would open the device, not a file.
+bool IsDeviceName(const NativeString& segment) {
+  std::string base;
+  for (auto c : segment) {
+    if (c == '.' || c == ' ') break;
+    if (static_cast<uint32_t>(c) > 127) return false;  // no device name has such letters
+    base += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
 // Splits a converted name into its path segments. False for a name that would leave the folder:
 // absolute, with a drive letter or any colon (also a Windows stream name), or with a ".."
 // segment; either slash separates. Windows drops trailing dots and blanks from a name, so a
@@ -215,6 +230,7 @@ bool SplitName(const NativeString& name, std::vector<NativeString>* segments) {
           !segment.empty() && segment != NativeString(1, '.')) {
         return false;
       }
+      if (IsDeviceName(segment)) return false;
       if (!segment.empty() && segment != NativeString(1, '.')) segments->push_back(segment);
       segment.clear();
     } else {
@@ -268,6 +284,12 @@ bool UnpackData(FILE* in, const Entry& e, FILE* out, std::string* why) {
       size_t produced = outBuf.size() - z.avail_out;
       crc = crc32(crc, outBuf.data(), static_cast<uInt>(produced));
       written += produced;
+      // More than the entry announces: stop before a small entry fills the disk.
+      if (written > e.size) {
+        *why = "data does not match its size or CRC-32";
+        ok = false;
+        break;
+      }
       if (std::fwrite(outBuf.data(), 1, produced, out) != produced) {
         *why = "cannot write the file";
         ok = false;
