@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -18,6 +19,18 @@ namespace {
 bool SizeAllowed(int64_t width, int64_t height) {
   return width > 0 && height > 0 && width <= kPictureMaxSide && height <= kPictureMaxSide &&
          width * height <= kPictureMaxPixels;
+}
+
+// Room for n elements, or false when the memory cannot hold them: the decoders then let their
+// library free its state instead of an exception passing through it.
+template <typename T>
+bool TryResize(std::vector<T>* v, size_t n) {
+  try {
+    v->resize(n);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 uint32_t Argb(unsigned a, unsigned r, unsigned g, unsigned b) {
@@ -79,8 +92,11 @@ bool DecodeJpeg(const Bytes& data, Picture* out, std::vector<unsigned char>* row
     jpeg_destroy_decompress(&info);
     return false;
   }
-  row->resize(static_cast<size_t>(width) * 3);
-  out->pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  if (!TryResize(row, static_cast<size_t>(width) * 3) ||
+      !TryResize(&out->pixels, static_cast<size_t>(width) * static_cast<size_t>(height))) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   while (info.output_scanline < info.output_height) {
     JSAMPROW rows[1] = {row->data()};
     const size_t y = info.output_scanline;
@@ -113,7 +129,10 @@ bool DecodePng(const Bytes& data, Picture* out) {
   image.format = PNG_FORMAT_BGRA;
   const int width = static_cast<int>(image.width);
   const int height = static_cast<int>(image.height);
-  out->pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  if (!TryResize(&out->pixels, static_cast<size_t>(width) * static_cast<size_t>(height))) {
+    png_image_free(&image);
+    return false;
+  }
   if (!png_image_finish_read(&image, nullptr, out->pixels.data(), 0, nullptr)) return false;
   out->width = width;
   out->height = height;
@@ -141,6 +160,7 @@ struct Channel {
   }
   unsigned Get(uint32_t v) const {
     const uint32_t c = (v & mask) >> shift;
+    if (bits == 0) return 0;  // a channel without mask bits
     if (bits >= 8) return c >> (bits - 8);
     return c * 255 / ((1u << bits) - 1);
   }
@@ -256,20 +276,24 @@ PictureFormat DetectPictureFormat(const Bytes& data) {
 bool DecodePicture(const Bytes& data, Picture* out) {
   *out = Picture();
   bool ok = false;
-  switch (DetectPictureFormat(data)) {
-    case PictureFormat::Jpeg: {
-      std::vector<unsigned char> row;
-      ok = DecodeJpeg(data, out, &row);
-      break;
+  try {
+    switch (DetectPictureFormat(data)) {
+      case PictureFormat::Jpeg: {
+        std::vector<unsigned char> row;
+        ok = DecodeJpeg(data, out, &row);
+        break;
+      }
+      case PictureFormat::Png:
+        ok = DecodePng(data, out);
+        break;
+      case PictureFormat::Bmp:
+        ok = DecodeBmp(data, out);
+        break;
+      case PictureFormat::Unknown:
+        break;
     }
-    case PictureFormat::Png:
-      ok = DecodePng(data, out);
-      break;
-    case PictureFormat::Bmp:
-      ok = DecodeBmp(data, out);
-      break;
-    case PictureFormat::Unknown:
-      break;
+  } catch (const std::bad_alloc&) {
+    ok = false;  // the BMP decoder's blocks: too large for the memory left
   }
   if (!ok) *out = Picture();
   return ok;

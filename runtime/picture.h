@@ -19,9 +19,10 @@ struct Picture {
 
 enum class PictureFormat { Unknown, Jpeg, Png, Bmp };
 
-// Limits checked before any pixel memory is taken: no side over 16384, no more than 64 Mpixels.
+// Limits checked before any pixel memory is taken: no side over 16384, no more than 16 Mpixels
+// (64 MB of pixels; the tool's largest picture is the 1920 by 1080 background).
 constexpr int kPictureMaxSide = 16384;
-constexpr int64_t kPictureMaxPixels = int64_t{64} * 1024 * 1024;
+constexpr int64_t kPictureMaxPixels = int64_t{16} * 1024 * 1024;
 
 // The format by the file's magic bytes; the name of a file never decides.
 PictureFormat DetectPictureFormat(const Bytes& data);

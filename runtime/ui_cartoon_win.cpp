@@ -96,6 +96,8 @@ void UiAccess::RenderCanvas(CartoonBox* box, int width, int height, bool keepDra
       box->canvas_->height == height)
     return;
   std::unique_ptr<BoxCanvas> fresh = BoxCanvas::Create(width, height);
+  // A box of no size (the window minimised) keeps what was drawn for when it comes back.
+  if (!fresh && keepDrawing) return;
   if (fresh) {
     const uint32_t fill = (uint32_t{box->background_.r} << 16) |
                           (uint32_t{box->background_.g} << 8) | box->background_.b;

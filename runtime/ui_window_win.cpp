@@ -38,7 +38,7 @@ void RegisterUiClasses() {
   wc.lpszClassName = kUiWindowClass;
   RegisterClassExW(&wc);
   // The box paints every pixel itself from a frame put together off screen.
-  wc.style = CS_DBLCLKS;
+  wc.style = 0;  // no double clicks: every right press is a press of its own
   wc.lpfnWndProc = UiAccess::BoxProc;
   wc.lpszClassName = kUiBoxClass;
   RegisterClassExW(&wc);

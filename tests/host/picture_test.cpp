@@ -262,6 +262,16 @@ TEST(DecodePicture, BmpVariants) {
   }
 }
 
+TEST(DecodePicture, BmpChannelWithoutMaskBitsReadsAsZero) {
+  // A red mask of 0 once divided by zero; the channel simply has no value.
+  Bytes b = MakeBmp({1, 1, 32, true}, {{0x30, 0x20, 0x10, 0xFF}});
+  Put32(&b, 54, 0);
+  Picture p;
+  ASSERT_TRUE(DecodePicture(b, &p));
+  ASSERT_EQ(p.pixels.size(), 1u);
+  EXPECT_EQ(p.pixels[0], 0xFF002030u);
+}
+
 // --- Damaged and foreign files ------------------------------------------------------------
 
 TEST(DecodePicture, DamagedOrForeignFilesGiveFalseAndNoPixels) {
