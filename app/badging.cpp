@@ -1,8 +1,8 @@
 #include "app/badging.h"
 
-#include <cctype>
 #include <string>
 
+#include "runtime/device_names.h"
 #include "runtime/gbk.h"
 
 const char kDefaultIconEntry[] = "res/drawable-hdpi/icon.png";
@@ -70,20 +70,13 @@ bool IsSafeEntryName(const Text& name) {
     }
     return dots >= 2;
   };
-  // Windows takes CON, PRN, AUX, NUL, COM1-9 and LPT1-9 (with any extension, in any case) for
-  // devices: such a name would open a device, not a file in the folder.
-  auto segment_is_device = [&name](size_t begin, size_t end) {
-    std::string base;
-    for (size_t k = begin; k < end && name[k] != '.' && name[k] != ' '; ++k) {
-      base += static_cast<char>(std::toupper(static_cast<unsigned char>(name[k])));
-    }
-    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-           base[3] >= '1' && base[3] <= '9';
-  };
   while (i <= name.size()) {
     if (i == name.size() || name[i] == '/' || name[i] == '\\') {
-      if (segment_goes_up(segment_start, i) || segment_is_device(segment_start, i)) return false;
+      // A device name would open the device, not a file in the folder.
+      if (segment_goes_up(segment_start, i) ||
+          IsWindowsDeviceName(name.data() + segment_start, name.data() + i)) {
+        return false;
+      }
       segment_start = i + 1;
       ++i;
       continue;

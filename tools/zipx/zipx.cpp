@@ -16,10 +16,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "runtime/device_names.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -200,20 +201,6 @@ bool ReadDirectory(FILE* f, std::vector<Entry>* entries, std::string* why) {
   return true;
 }
 
-// True for a name that Windows takes for a device (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with any
-// extension, in any case): writing there would open the device, not a file.
-bool IsDeviceName(const NativeString& segment) {
-  std::string base;
-  for (auto c : segment) {
-    if (c == '.' || c == ' ') break;
-    if (static_cast<uint32_t>(c) > 127) return false;  // no device name has such letters
-    base += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-         base[3] >= '1' && base[3] <= '9';
-}
-
 // Splits a converted name into its path segments. False for a name that would leave the folder:
 // absolute, with a drive letter or any colon (also a Windows stream name), or with a ".."
 // segment; either slash separates. Windows drops trailing dots and blanks from a name, so a
@@ -230,7 +217,7 @@ bool SplitName(const NativeString& name, std::vector<NativeString>* segments) {
           !segment.empty() && segment != NativeString(1, '.')) {
         return false;
       }
-      if (IsDeviceName(segment)) return false;
+      if (IsWindowsDeviceName(segment.data(), segment.data() + segment.size())) return false;
       if (!segment.empty() && segment != NativeString(1, '.')) segments->push_back(segment);
       segment.clear();
     } else {
