@@ -43,9 +43,11 @@ int ExtractApkEntry(const Text& apkPath, const Text& entryName) {
 
   // The package stays open (others may only read it) while the archive is written and unpacked.
   FileWriteBlocks(runDir + "\\.tmp.zip", {&archive});
-  // The extractor's path is quoted too: the program's folder may hold blanks.
-  StartProgramHidden("\"" + runDir + "\\zip\\zip.exe\" \"" + runDir + "\\.tmp.zip\" \"" + runDir +
-                         "\\.tmp\"",
+  // The extractor is started by its full path, and that path is quoted in its command line too:
+  // the program's folder may hold blanks.
+  const Text extractor = runDir + "\\zip\\zip.exe";
+  StartProgramHidden(extractor,
+                     "\"" + extractor + "\" \"" + runDir + "\\.tmp.zip\" \"" + runDir + "\\.tmp\"",
                      true);
   return result;
 }

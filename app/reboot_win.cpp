@@ -6,9 +6,11 @@
 
 namespace {
 
-// The tool's own path is quoted: its folder may hold blanks.
+// adb is started by its full path, so no other program named after the first word of the
+// command line can run instead, and that path is quoted: the tool's folder may hold blanks.
 void StartAdb(const char* arguments) {
-  StartProgramHidden("\"" + RunDir + "\\adb\\adb.exe\" " + arguments, false);
+  const Text adb = RunDir + "\\adb\\adb.exe";
+  StartProgramHidden(adb, "\"" + adb + "\" " + arguments, false);
 }
 
 }  // namespace

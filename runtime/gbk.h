@@ -9,6 +9,9 @@
 // character that GBK lacks; nothing is ever replaced by a best-fit or default character.
 bool Utf8ToGbk(const std::string& utf8, Text* out);
 
+// Converts GBK to UTF-8. False (and *out empty) when the input is not valid GBK.
+bool GbkToUtf8(const Text& gbk, std::string* out);
+
 #ifdef _WIN32
 // The Win32 boundary: tool texts become UTF-16 through code page 936, whatever the system's
 // ANSI code page is.

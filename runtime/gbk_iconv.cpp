@@ -3,14 +3,18 @@
 
 #include "runtime/gbk.h"
 
-bool Utf8ToGbk(const std::string& utf8, Text* out) {
+namespace {
+
+// One whole conversion; `room` is enough space for any result.
+bool Convert(const char* to, const char* from, const std::string& input, size_t room,
+             std::string* out) {
   out->clear();
-  if (utf8.empty()) return true;
-  iconv_t cd = iconv_open("GBK", "UTF-8");
+  if (input.empty()) return true;
+  iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  std::string result(utf8.size() * 2 + 4, '\0');  // GBK never needs more than 2 bytes a char
-  char* in = const_cast<char*>(utf8.data());
-  size_t in_left = utf8.size();
+  std::string result(room, '\0');
+  char* in = const_cast<char*>(input.data());
+  size_t in_left = input.size();
   char* dst = &result[0];
   size_t dst_left = result.size();
   size_t r = iconv(cd, &in, &in_left, &dst, &dst_left);
@@ -19,4 +23,15 @@ bool Utf8ToGbk(const std::string& utf8, Text* out) {
   result.resize(result.size() - dst_left);
   *out = std::move(result);
   return true;
+}
+
+}  // namespace
+
+// GBK never needs more than 2 bytes a character, UTF-8 no more than 3 for a GBK character of 2.
+bool Utf8ToGbk(const std::string& utf8, Text* out) {
+  return Convert("GBK", "UTF-8", utf8, utf8.size() * 2 + 4, out);
+}
+
+bool GbkToUtf8(const Text& gbk, std::string* out) {
+  return Convert("UTF-8", "GBK", gbk, gbk.size() * 3 + 4, out);
 }

@@ -28,6 +28,24 @@ bool Utf8ToGbk(const std::string& utf8, Text* out) {
   return true;
 }
 
+bool GbkToUtf8(const Text& gbk, std::string* out) {
+  out->clear();
+  if (gbk.empty()) return true;
+  if (gbk.size() > 0x3FFFFFFF) return false;
+  int n = MultiByteToWideChar(kGbk, MB_ERR_INVALID_CHARS, gbk.data(), static_cast<int>(gbk.size()),
+                              nullptr, 0);
+  if (n <= 0) return false;
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(kGbk, MB_ERR_INVALID_CHARS, gbk.data(), static_cast<int>(gbk.size()),
+                      &wide[0], n);
+  int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+  if (m <= 0) return false;
+  std::string result(static_cast<size_t>(m), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, &result[0], m, nullptr, nullptr);
+  *out = std::move(result);
+  return true;
+}
+
 std::wstring WideFromGbk(const Text& gbk) {
   if (gbk.empty()) return std::wstring();
   int n = MultiByteToWideChar(kGbk, 0, gbk.data(), static_cast<int>(gbk.size()), nullptr, 0);

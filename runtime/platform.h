@@ -24,16 +24,21 @@ bool SetCurrentDir(const Text& dir);
 // The process command line as the system gives it.
 Text ProcessCommandLine();
 
-// Starts a command line with its window hidden; with wait, returns once the process has ended.
-// False when it could not be started.
-bool StartProgramHidden(const Text& commandLine, bool wait);
+// Starts the program file at `program` (a full path: nothing is searched for it) with the given
+// command line, its window hidden. With wait it returns once the process has ended, without it
+// after at most a second's wait for the program to become ready for input. False when it could
+// not be started.
+bool StartProgramHidden(const Text& program, const Text& commandLine, bool wait);
 
-// Writes a text value under HKEY_CLASSES_ROOT. keyAndName is split at its last backslash into
-// the key path and the value name; an empty name is the key's default value. Missing keys are
-// created. False when the value could not be set.
-bool RegistryWriteClassesRoot(const Text& keyAndName, const Text& value);
+// The registry roots the tool writes to.
+enum class RegistryRoot { ClassesRoot, CurrentUser };
 
-// Opens a text (a web address, a file) with the shell's "open" verb.
+// Writes a text value (REG_SZ). keyAndName is split at its last backslash into the key path and
+// the value name; an empty name is the key's default value. Missing keys are created. False when
+// the value could not be set.
+bool RegistryWrite(RegistryRoot root, const Text& keyAndName, const Text& value);
+
+// Hands a text (a web address, a file) to the shell's "open" verb, shown normally.
 bool ShellOpen(const Text& what);
 
 // Seeds the pseudo-random numbers; once per process is enough.

@@ -25,11 +25,11 @@ bool SetCurrentDir(const Text& dir) { return chdir(dir.c_str()) == 0; }
 
 Text ProcessCommandLine() { return Text(); }
 
-bool StartProgramHidden(const Text& commandLine, bool wait) {
+bool StartProgramHidden(const Text&, const Text& commandLine, bool wait) {
   Text line = wait ? commandLine : commandLine + " &";
   return std::system(line.c_str()) != -1;
 }
 
-bool RegistryWriteClassesRoot(const Text&, const Text&) { return false; }
+bool RegistryWrite(RegistryRoot, const Text&, const Text&) { return false; }
 
 bool ShellOpen(const Text&) { return false; }

@@ -50,14 +50,15 @@ bool SetCurrentDir(const Text& dir) {
 
 Text ProcessCommandLine() { return GbkFromWide(GetCommandLineW()); }
 
-bool StartProgramHidden(const Text& commandLine, bool wait) {
+bool StartProgramHidden(const Text& program, const Text& commandLine, bool wait) {
+  std::wstring file = WideFromGbk(program);
   std::wstring line = WideFromGbk(commandLine);
   STARTUPINFOW si = {};
   si.cb = sizeof(si);
   si.dwFlags = STARTF_USESHOWWINDOW;
   si.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+  if (!CreateProcessW(file.empty() ? nullptr : file.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
     return false;
   }
   if (wait) {
@@ -70,12 +71,13 @@ bool StartProgramHidden(const Text& commandLine, bool wait) {
   return true;
 }
 
-bool RegistryWriteClassesRoot(const Text& keyAndName, const Text& value) {
+bool RegistryWrite(RegistryRoot root, const Text& keyAndName, const Text& value) {
   int cut = TextFindLastByte(keyAndName, '\\');
   Text key = cut < 0 ? Text() : TextPiece(keyAndName, 1, cut - 1);
   Text name = cut < 0 ? keyAndName : TextFrom(keyAndName, cut + 1);
   HKEY h = nullptr;
-  if (RegCreateKeyExW(HKEY_CLASSES_ROOT, WideFromGbk(key).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+  HKEY base = root == RegistryRoot::CurrentUser ? HKEY_CURRENT_USER : HKEY_CLASSES_ROOT;
+  if (RegCreateKeyExW(base, WideFromGbk(key).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
                       nullptr, &h, nullptr) != ERROR_SUCCESS) {
     return false;
   }

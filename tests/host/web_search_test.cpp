@@ -4,14 +4,32 @@
 
 namespace {
 
-TEST(WebSearchTarget, AppendsTheLabelUnchangedBehindTheSearchKey) {
+TEST(WebSearchTarget, PutsTheWholeLabelBehindTheSearchKey) {
   const Text address = WebSearchAddress;
   ASSERT_GE(address.size(), 5u);
   EXPECT_EQ(address.substr(address.size() - 5), "word=");
-  EXPECT_EQ(WebSearchTarget(""), address);
-  // Blanks, GBK bytes ("演示") and URL characters go in as they are.
-  EXPECT_EQ(WebSearchTarget("My App"), address + "My App");
-  EXPECT_EQ(WebSearchTarget("\xd1\xdd\xca\xbe&x"), address + "\xd1\xdd\xca\xbe&x");
+  const struct {
+    Text label;
+    Text query;
+  } cases[] = {
+      {"", ""},  // no package read: the address alone
+      {"Demo-1.0_b~", "Demo-1.0_b~"},
+      {"My App", "My%20App"},
+      // Characters that would end or change the query go encoded.
+      {"Tom & Jerry #1 100%+", "Tom%20%26%20Jerry%20%231%20100%25%2B"},
+      {"a=b?c/d", "a%3Db%3Fc%2Fd"},
+      // GBK "演示程序" goes as its UTF-8 bytes, which the page is told to expect.
+      {"\xd1\xdd\xca\xbe\xb3\xcc\xd0\xf2", "%E6%BC%94%E7%A4%BA%E7%A8%8B%E5%BA%8F"},
+      {"Bob's \xd6\xd0", "Bob%27s%20%E4%B8%AD"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WebSearchTarget(c.label), address + c.query) << c.label;
+  }
+}
+
+TEST(WebSearchTarget, BytesThatAreNotGbkStillGoEncoded) {
+  // A lone lead byte cannot be converted; it is encoded as it is rather than dropped.
+  EXPECT_EQ(WebSearchTarget("A\x81"), Text(WebSearchAddress) + "A%81");
 }
 
 }  // namespace

@@ -180,7 +180,8 @@ TEST_F(ExtractApkEntryTest, ExtractorRefusesTraversalNamesAndUnpacksTheRest) {
                     .bytes;
   ASSERT_TRUE(FileWriteBlocks(run + "\\in.zip", {&bytes}));
   Text out = run + "\\out";
-  StartProgramHidden(run + "\\zip\\zip.exe \"" + run + "\\in.zip\" \"" + out + "\"", true);
+  StartProgramHidden(run + "\\zip\\zip.exe",
+                     "zip.exe \"" + run + "\\in.zip\" \"" + out + "\"", true);
   EXPECT_EQ(ReadTextFile(out + "\\ok\\good.txt"), "good");
   EXPECT_FALSE(FileExists(run + "\\evil.txt"));
   EXPECT_FALSE(FileExists(run + "\\evil2.txt"));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "app/globals.h"
 #include "app/registration.h"
 #include "runtime/files.h"
@@ -11,40 +13,68 @@
 
 namespace {
 
-// The default value of a key under HKEY_CLASSES_ROOT, as the shell reads it.
-std::wstring DefaultValue(const wchar_t* key) {
-  wchar_t buf[1024] = {};
-  DWORD size = sizeof buf - sizeof(wchar_t), type = 0;
-  if (RegGetValueW(HKEY_CLASSES_ROOT, key, nullptr, RRF_RT_REG_SZ, &type, buf, &size) !=
-      ERROR_SUCCESS) {
-    return L"<missing>";
-  }
-  return buf;
+uint32_t Le(const Bytes& b, size_t at, int size) {
+  uint32_t v = 0;
+  for (int i = size - 1; i >= 0; --i) v = v << 8 | b[at + i];
+  return v;
 }
 
-TEST(RegisterApkFileType, WritesTheIconAndTheFourValuesEveryTime) {
+// One 64 by 64 image of 32 bits per pixel, stored as a bitmap with its AND mask.
+void ExpectDocumentIcon(const Bytes& icon) {
+  ASSERT_EQ(icon.size(), 16958u);
+  EXPECT_EQ(Le(icon, 0, 2), 0u);   // reserved
+  EXPECT_EQ(Le(icon, 2, 2), 1u);   // an icon
+  EXPECT_EQ(Le(icon, 4, 2), 1u);   // one image
+  EXPECT_EQ(icon[6], 64);          // width
+  EXPECT_EQ(icon[7], 64);          // height
+  EXPECT_EQ(Le(icon, 12, 2), 32u); // bits per pixel
+  EXPECT_EQ(Le(icon, 14, 4), 16936u);
+  EXPECT_EQ(Le(icon, 18, 4), 22u);
+  EXPECT_EQ(Le(icon, 22, 4), 40u);       // BITMAPINFOHEADER
+  EXPECT_EQ(Le(icon, 26, 4), 64u);
+  EXPECT_EQ(Le(icon, 30, 4), 128u);      // colour and mask together
+  EXPECT_EQ(Le(icon, 36, 2), 32u);
+  HICON h = CreateIconFromResourceEx(const_cast<BYTE*>(icon.data() + 22), 16936, TRUE, 0x00030000,
+                                     64, 64, 0);
+  EXPECT_NE(h, nullptr);
+  if (h) DestroyIcon(h);
+}
+
+TEST(RegisterApkFileType, WritesTheIconAndTheFourValuesForTheUserEveryTime) {
   const Text dir = MakeTempDir("reg dir \xd6\xd0\xce\xc4");  // a blank and "中文"
   RunDir = dir;
   for (int start = 0; start < 2; ++start) {  // a second start changes nothing
     RegisterApkFileType();
     Bytes icon;
     ASSERT_TRUE(FileReadAll(dir + "\\icon.ico", &icon));
-    EXPECT_EQ(icon.size(), 16958u);
-    EXPECT_EQ(DefaultValue(L".apk"), L"apkfile");
-    EXPECT_EQ(DefaultValue(L"apkfile"), L"\u5b89\u5353\u7a0b\u5e8f\u5305");  // 安卓程序包
-    EXPECT_EQ(DefaultValue(L"apkfile\\DefaultIcon"), WideFromGbk(dir + "\\icon.ico"));
-    // Neither the program's path nor %1 is quoted.
-    EXPECT_EQ(DefaultValue(L"apkfile\\shell\\open\\command"),
-              WideFromGbk(dir + "\\" + ProgramFileName() + " %1"));
+    ExpectDocumentIcon(icon);
+    EXPECT_EQ(UserClassDefault(L".apk"), L"apkfile");
+    EXPECT_EQ(UserClassDefault(L"apkfile"), L"\u5b89\u5353\u7a0b\u5e8f\u5305");  // 安卓程序包
+    EXPECT_EQ(UserClassDefault(L"apkfile\\DefaultIcon"), WideFromGbk(dir + "\\icon.ico"));
+    // Both the program's path and the package path are quoted.
+    EXPECT_EQ(UserClassDefault(L"apkfile\\shell\\open\\command"),
+              L"\"" + WideFromGbk(dir + "\\" + ProgramFileName()) + L"\" \"%1\"");
   }
-  // Started from another folder, the values follow it.
+  // Started from another folder, the values follow it; the old icon file stays.
   const Text other = MakeTempDir("reg other");
   RunDir = other;
   RegisterApkFileType();
-  EXPECT_EQ(DefaultValue(L"apkfile\\DefaultIcon"), WideFromGbk(other + "\\icon.ico"));
+  EXPECT_EQ(UserClassDefault(L"apkfile\\DefaultIcon"), WideFromGbk(other + "\\icon.ico"));
+  EXPECT_EQ(UserClassDefault(L"apkfile\\shell\\open\\command"),
+            L"\"" + WideFromGbk(other + "\\" + ProgramFileName()) + L"\" \"%1\"");
+  EXPECT_TRUE(FileExists(other + "\\icon.ico"));
   EXPECT_TRUE(FileExists(dir + "\\icon.ico"));
   FolderDeleteAll(dir);
   FolderDeleteAll(other);
+}
+
+TEST(RegisterApkFileType, AFolderThatCannotBeWrittenStillGetsTheValues) {
+  const Text dir = MakeTempDir("reg missing");
+  FolderDeleteAll(dir);  // the icon file cannot be written
+  RunDir = dir;
+  RegisterApkFileType();
+  EXPECT_FALSE(FileExists(dir + "\\icon.ico"));
+  EXPECT_EQ(UserClassDefault(L"apkfile\\DefaultIcon"), WideFromGbk(dir + "\\icon.ico"));
 }
 
 }  // namespace

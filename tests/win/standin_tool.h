@@ -39,12 +39,29 @@ inline std::wstring ArgumentsOfThisProcess() {
   return p;
 }
 
+// Appends the arguments this process was given, as GBK and with a line end, to a file.
+inline void RecordArguments(const std::wstring& file) {
+  HANDLE h = CreateFileW(file.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  Text line = GbkFromWide(ArgumentsOfThisProcess()) + "\r\n";
+  DWORD written = 0;
+  WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  CloseHandle(h);
+}
+
 // Runs before main: when a batch file of this program's own name lies beside it, this process
-// is a stand-in and never reaches the tests.
+// is a stand-in and never reaches the tests. A file <name>.args instead makes it a recorder: it
+// appends its arguments, exactly as given, to that file and ends.
 inline bool RunAsStandInIfCopied() {
   std::wstring bat = SelfPath();
   size_t dot = bat.find_last_of(L'.');
   if (dot == std::wstring::npos) return false;
+  const std::wstring args = bat.substr(0, dot) + L".args";
+  if (GetFileAttributesW(args.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    RecordArguments(args);
+    ExitProcess(0);
+  }
   bat = bat.substr(0, dot) + L".bat";
   if (GetFileAttributesW(bat.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
   std::wstring line = L"cmd.exe /c \"\"" + bat + L"\" " + ArgumentsOfThisProcess() + L"\"";
@@ -81,6 +98,19 @@ inline bool Install(const Text& exe, const Text& batchText) {
             written == batchText.size();
   CloseHandle(h);
   return ok;
+}
+
+// Puts a recorder at exe (a full path ending in .exe); what it is started with collects in
+// ArgumentsFile(exe).
+inline Text ArgumentsFile(const Text& exe) { return exe.substr(0, exe.size() - 4) + ".args"; }
+inline bool InstallRecorder(const Text& exe) {
+  std::wstring wexe = WideFromGbk(exe);
+  if (!CopyFileW(SelfPath().c_str(), wexe.c_str(), FALSE)) return false;
+  HANDLE h = CreateFileW(WideFromGbk(ArgumentsFile(exe)).c_str(), GENERIC_WRITE, 0, nullptr,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
 }
 
 }  // namespace standin

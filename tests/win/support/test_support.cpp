@@ -30,6 +30,25 @@ Text MakeTempDir(const Text& name) {
   return dir;
 }
 
+std::wstring UserClassDefault(const std::wstring& key) {
+  const std::wstring missing = L"<missing>";
+  HKEY h = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, (L"Software\\Classes\\" + key).c_str(), 0, KEY_QUERY_VALUE,
+                    &h) != ERROR_SUCCESS) {
+    return missing;
+  }
+  wchar_t buf[2048] = {};
+  DWORD size = sizeof buf - sizeof(wchar_t), type = 0;
+  LONG r = RegQueryValueExW(h, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+  RegCloseKey(h);
+  if (r != ERROR_SUCCESS || type != REG_SZ) return missing;
+  // Stored with its terminating zero, which the size counts.
+  std::wstring value(buf, size / sizeof(wchar_t));
+  if (value.empty() || value.back() != L'\0') return L"<unterminated>";
+  value.pop_back();
+  return value;
+}
+
 TextList FilesMatching(const Text& dir, const Text& pattern) {
   TextList names;
   WIN32_FIND_DATAW found;

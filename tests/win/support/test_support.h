@@ -44,6 +44,10 @@ class ProgramFolder {
   std::wstring saved_cwd_;
 };
 
+// The default value of a key under HKEY_CURRENT_USER\Software\Classes, read with
+// RegQueryValueExW; "<missing>" when the key or value is not there or is not a string.
+std::wstring UserClassDefault(const std::wstring& key);
+
 // Writes a text file with exactly these bytes.
 bool WriteTextFile(const Text& path, const Text& bytes);
 // Reads a whole file as text; empty when missing.

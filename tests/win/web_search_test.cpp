@@ -1,0 +1,81 @@
+// The web search through the real shell: a recorder stands in as the browser for https
+// addresses in this prefix, and what the shell hands it is what the tool opened.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/globals.h"
+#include "app/handlers.h"
+#include "app/web_search.h"
+#include "runtime/files.h"
+#include "runtime/gbk.h"
+#include "tests/win/standin_tool.h"
+#include "tests/win/support/test_support.h"
+
+namespace {
+
+const wchar_t kHttpsOpen[] = L"https\\shell\\open\\command";
+
+class WebSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = MakeTempDir("browser dir");
+    browser_ = dir_ + "\\browser.exe";
+    ASSERT_TRUE(standin::InstallRecorder(browser_));
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, kHttpsOpen, 0, nullptr, 0,
+                              KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr),
+              ERROR_SUCCESS);
+    wchar_t old[2048] = {};
+    DWORD size = sizeof old - sizeof(wchar_t), type = 0;
+    had_old_ = RegQueryValueExW(key_, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(old),
+                                &size) == ERROR_SUCCESS;
+    old_.assign(old);
+    SetDefault(L"\"" + WideFromGbk(browser_) + L"\" \"%1\"");
+  }
+  void TearDown() override {
+    if (key_) {
+      if (had_old_) {
+        SetDefault(old_);
+      } else {
+        RegDeleteValueW(key_, nullptr);
+      }
+      RegCloseKey(key_);
+    }
+    CurrentApk = ApkInfo();
+    FolderDeleteAll(dir_);
+  }
+  void SetDefault(const std::wstring& value) {
+    RegSetValueExW(key_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  }
+  // What the browser has been started with, once it has been (or after 10 s).
+  Text Opened() {
+    Text args;
+    for (int i = 0; i < 100 && args.empty(); ++i) {
+      args = ReadTextFile(standin::ArgumentsFile(browser_));
+      if (args.empty()) Sleep(100);
+    }
+    return args;
+  }
+
+  Text dir_, browser_;
+  HKEY key_ = nullptr;
+  bool had_old_ = false;
+  std::wstring old_;
+};
+
+TEST_F(WebSearchTest, OpensTheAddressWithTheWholeLabelEncoded) {
+  CurrentApk.Label = "Tom & Jerry #1 \xd1\xdd\xca\xbe";  // "演示"
+  OnMenuWebSearch();
+  EXPECT_EQ(Opened(), "\"" + Text(WebSearchAddress) +
+                          "Tom%20%26%20Jerry%20%231%20%E6%BC%94%E7%A4%BA\"\r\n");
+}
+
+TEST_F(WebSearchTest, WithoutALabelTheAddressAloneIsOpened) {
+  OnMenuWebSearch();
+  EXPECT_EQ(Opened(), "\"" + Text(WebSearchAddress) + "\"\r\n");
+}
+
+}  // namespace
