@@ -40,6 +40,7 @@ void ExpectDocumentIcon(const Bytes& icon) {
   if (h) DestroyIcon(h);
 }
 
+// One test: the registry is shared by all test processes, which may run side by side.
 TEST(RegisterApkFileType, WritesTheIconAndTheFourValuesForTheUserEveryTime) {
   const Text dir = MakeTempDir("reg dir \xd6\xd0\xce\xc4");  // a blank and "中文"
   RunDir = dir;
@@ -64,17 +65,16 @@ TEST(RegisterApkFileType, WritesTheIconAndTheFourValuesForTheUserEveryTime) {
             L"\"" + WideFromGbk(other + "\\" + ProgramFileName()) + L"\" \"%1\"");
   EXPECT_TRUE(FileExists(other + "\\icon.ico"));
   EXPECT_TRUE(FileExists(dir + "\\icon.ico"));
+
+  // A folder where the icon cannot be written still gets the values.
+  const Text missing = MakeTempDir("reg missing");
+  FolderDeleteAll(missing);
+  RunDir = missing;
+  RegisterApkFileType();
+  EXPECT_FALSE(FileExists(missing + "\\icon.ico"));
+  EXPECT_EQ(UserClassDefault(L"apkfile\\DefaultIcon"), WideFromGbk(missing + "\\icon.ico"));
   FolderDeleteAll(dir);
   FolderDeleteAll(other);
-}
-
-TEST(RegisterApkFileType, AFolderThatCannotBeWrittenStillGetsTheValues) {
-  const Text dir = MakeTempDir("reg missing");
-  FolderDeleteAll(dir);  // the icon file cannot be written
-  RunDir = dir;
-  RegisterApkFileType();
-  EXPECT_FALSE(FileExists(dir + "\\icon.ico"));
-  EXPECT_EQ(UserClassDefault(L"apkfile\\DefaultIcon"), WideFromGbk(dir + "\\icon.ico"));
 }
 
 }  // namespace

@@ -50,12 +50,16 @@ class WebSearchTest : public ::testing::Test {
     RegSetValueExW(key_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
   }
-  // What the browser has been started with, once it has been (or after 10 s).
-  Text Opened() {
+  // What the browser has been started with, once it has been started `times` times (or after
+  // 10 s).
+  Text Opened(size_t times) {
     Text args;
-    for (int i = 0; i < 100 && args.empty(); ++i) {
+    for (int i = 0; i < 100; ++i) {
       args = ReadTextFile(standin::ArgumentsFile(browser_));
-      if (args.empty()) Sleep(100);
+      size_t n = 0;
+      for (size_t p = args.find("\r\n"); p != Text::npos; p = args.find("\r\n", p + 2)) ++n;
+      if (n >= times) break;
+      Sleep(100);
     }
     return args;
   }
@@ -66,16 +70,15 @@ class WebSearchTest : public ::testing::Test {
   std::wstring old_;
 };
 
+// One test: the browser registration is shared by all test processes, which may run side by side.
 TEST_F(WebSearchTest, OpensTheAddressWithTheWholeLabelEncoded) {
+  // Without a label the address alone is opened.
+  OnMenuWebSearch();
+  EXPECT_EQ(Opened(1), "\"" + Text(WebSearchAddress) + "\"\r\n");
   CurrentApk.Label = "Tom & Jerry #1 \xd1\xdd\xca\xbe";  // "演示"
   OnMenuWebSearch();
-  EXPECT_EQ(Opened(), "\"" + Text(WebSearchAddress) +
-                          "Tom%20%26%20Jerry%20%231%20%E6%BC%94%E7%A4%BA\"\r\n");
-}
-
-TEST_F(WebSearchTest, WithoutALabelTheAddressAloneIsOpened) {
-  OnMenuWebSearch();
-  EXPECT_EQ(Opened(), "\"" + Text(WebSearchAddress) + "\"\r\n");
+  EXPECT_EQ(Opened(2), "\"" + Text(WebSearchAddress) + "\"\r\n\"" + Text(WebSearchAddress) +
+                           "Tom%20%26%20Jerry%20%231%20%E6%BC%94%E7%A4%BA\"\r\n");
 }
 
 }  // namespace
