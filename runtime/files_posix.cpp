@@ -1,7 +1,7 @@
 // File operations over POSIX descriptors, for the host build. Paths are used byte for byte;
 // sharing modes have no counterpart here and are ignored.
 #include "runtime/files.h"
-#include "runtime/files_internal.h"
+#include "runtime/resize_internal.h"
 
 #include <fcntl.h>
 #include <ftw.h>

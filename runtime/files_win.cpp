@@ -1,7 +1,7 @@
 // File operations over Win32 handles. GBK paths become UTF-16 at this boundary, so names with
 // Chinese characters work whatever the system's ANSI code page is.
 #include "runtime/files.h"
-#include "runtime/files_internal.h"
+#include "runtime/resize_internal.h"
 
 #include <windows.h>
 

@@ -3,65 +3,71 @@
 #include "runtime/gbk.h"
 
 namespace {
+
 constexpr UINT kGbk = 936;
+
+// One whole text into UTF-16. With MB_ERR_INVALID_CHARS an invalid byte sequence fails the
+// conversion; without it the system puts its replacement character there. *out is empty on
+// failure.
+bool ToWide(UINT codePage, DWORD flags, const std::string& in, std::wstring* out) {
+  out->clear();
+  if (in.empty()) return true;
+  if (in.size() > 0x3FFFFFFF) return false;
+  const int size = static_cast<int>(in.size());
+  int n = MultiByteToWideChar(codePage, flags, in.data(), size, nullptr, 0);
+  if (n <= 0) return false;
+  out->assign(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(codePage, flags, in.data(), size, &(*out)[0], n);
+  return true;
 }
 
-bool Utf8ToGbk(const std::string& utf8, Text* out) {
+// One whole UTF-16 text into a code page. With refuseDefault (not for UTF-8, which has every
+// character), a character the code page lacks fails the conversion instead of becoming its
+// default character. *out is empty on failure.
+bool FromWide(UINT codePage, DWORD flags, const std::wstring& in, std::string* out,
+              bool refuseDefault) {
   out->clear();
-  if (utf8.empty()) return true;
-  if (utf8.size() > 0x3FFFFFFF) return false;
-  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                              static_cast<int>(utf8.size()), nullptr, 0);
-  if (n <= 0) return false;
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                      &wide[0], n);
-  BOOL used_default = FALSE;
-  int m = WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, wide.data(), n, nullptr, 0, nullptr,
-                              &used_default);
-  if (m <= 0 || used_default) return false;
-  std::string result(static_cast<size_t>(m), '\0');
-  WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, wide.data(), n, &result[0], m, nullptr,
-                      &used_default);
-  if (used_default) return false;
+  if (in.empty()) return true;
+  const int size = static_cast<int>(in.size());
+  BOOL usedDefault = FALSE;
+  BOOL* used = refuseDefault ? &usedDefault : nullptr;
+  int n = WideCharToMultiByte(codePage, flags, in.data(), size, nullptr, 0, nullptr, used);
+  if (n <= 0 || usedDefault) return false;
+  std::string result(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(codePage, flags, in.data(), size, &result[0], n, nullptr, used);
+  if (usedDefault) return false;
   *out = std::move(result);
   return true;
+}
+
+}  // namespace
+
+bool Utf8ToGbk(const std::string& utf8, Text* out) {
+  std::wstring wide;
+  if (!ToWide(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, &wide)) {
+    out->clear();
+    return false;
+  }
+  return FromWide(kGbk, WC_NO_BEST_FIT_CHARS, wide, out, true);
 }
 
 bool GbkToUtf8(const Text& gbk, std::string* out) {
-  out->clear();
-  if (gbk.empty()) return true;
-  if (gbk.size() > 0x3FFFFFFF) return false;
-  int n = MultiByteToWideChar(kGbk, MB_ERR_INVALID_CHARS, gbk.data(), static_cast<int>(gbk.size()),
-                              nullptr, 0);
-  if (n <= 0) return false;
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(kGbk, MB_ERR_INVALID_CHARS, gbk.data(), static_cast<int>(gbk.size()),
-                      &wide[0], n);
-  int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
-  if (m <= 0) return false;
-  std::string result(static_cast<size_t>(m), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, &result[0], m, nullptr, nullptr);
-  *out = std::move(result);
-  return true;
+  std::wstring wide;
+  if (!ToWide(kGbk, MB_ERR_INVALID_CHARS, gbk, &wide)) {
+    out->clear();
+    return false;
+  }
+  return FromWide(CP_UTF8, 0, wide, out, false);
 }
 
 std::wstring WideFromGbk(const Text& gbk) {
-  if (gbk.empty()) return std::wstring();
-  int n = MultiByteToWideChar(kGbk, 0, gbk.data(), static_cast<int>(gbk.size()), nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(kGbk, 0, gbk.data(), static_cast<int>(gbk.size()), &wide[0], n);
+  std::wstring wide;
+  ToWide(kGbk, 0, gbk, &wide);
   return wide;
 }
 
 Text GbkFromWide(const std::wstring& wide) {
-  if (wide.empty()) return Text();
-  int n = WideCharToMultiByte(kGbk, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                              nullptr, nullptr);
-  if (n <= 0) return Text();
-  Text gbk(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(kGbk, 0, wide.data(), static_cast<int>(wide.size()), &gbk[0], n, nullptr,
-                      nullptr);
+  Text gbk;
+  FromWide(kGbk, 0, wide, &gbk, false);
   return gbk;
 }

@@ -10,6 +10,8 @@
 #include <jerror.h>
 #include <png.h>
 
+#include "runtime/resize_internal.h"
+
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "PNG rows are decoded straight into 0xAARRGGBB words, which needs a little-endian machine"
 #endif
@@ -19,18 +21,6 @@ namespace {
 bool SizeAllowed(int64_t width, int64_t height) {
   return width > 0 && height > 0 && width <= kPictureMaxSide && height <= kPictureMaxSide &&
          width * height <= kPictureMaxPixels;
-}
-
-// Room for n elements, or false when the memory cannot hold them: the decoders then let their
-// library free its state instead of an exception passing through it.
-template <typename T>
-bool TryResize(std::vector<T>* v, size_t n) {
-  try {
-    v->resize(n);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
 }
 
 uint32_t Argb(unsigned a, unsigned r, unsigned g, unsigned b) {
@@ -92,8 +82,8 @@ bool DecodeJpeg(const Bytes& data, Picture* out, std::vector<unsigned char>* row
     jpeg_destroy_decompress(&info);
     return false;
   }
-  if (!TryResize(row, static_cast<size_t>(width) * 3) ||
-      !TryResize(&out->pixels, static_cast<size_t>(width) * static_cast<size_t>(height))) {
+  if (!ResizeOrEmpty(row, static_cast<size_t>(width) * 3) ||
+      !ResizeOrEmpty(&out->pixels, static_cast<size_t>(width) * static_cast<size_t>(height))) {
     jpeg_destroy_decompress(&info);
     return false;
   }
@@ -129,7 +119,7 @@ bool DecodePng(const Bytes& data, Picture* out) {
   image.format = PNG_FORMAT_BGRA;
   const int width = static_cast<int>(image.width);
   const int height = static_cast<int>(image.height);
-  if (!TryResize(&out->pixels, static_cast<size_t>(width) * static_cast<size_t>(height))) {
+  if (!ResizeOrEmpty(&out->pixels, static_cast<size_t>(width) * static_cast<size_t>(height))) {
     png_image_free(&image);
     return false;
   }

@@ -3,9 +3,9 @@
 // cursor, the cursor position and the message loop.
 //
 // A window owns its units, which are made through its Add functions. Units are added in
-// stacking order, the top one first: a unit lies above every unit added after it. Texts are GBK. Handlers run on the one UI thread, also from
-// nested message loops (message boxes, pop-up menus, the command runner); an exception thrown by
-// a handler is swallowed at the window procedure.
+// stacking order, the top one first: a unit lies above every unit added after it. Texts are GBK.
+// Handlers run on the one UI thread, also from nested message loops (message boxes, pop-up menus,
+// the command runner); an exception thrown by a handler is swallowed at the window procedure.
 //
 // After the window has been destroyed its units stay valid objects: setters do nothing and
 // getters give the last values.

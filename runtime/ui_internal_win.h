@@ -58,7 +58,7 @@ extern const wchar_t kUiWindowClass[];
 extern const wchar_t kUiBoxClass[];
 void RegisterUiClasses();
 
-HFONT CreateFontFromInfo(const FontInfo& setup);
+HFONT CreateFontFromInfo(const FontInfo& font);
 inline COLORREF ColourRef(Rgb c) { return RGB(c.r, c.g, c.b); }
 inline RECT RectFromBounds(const Bounds& b) {
   return RECT{b.left, b.top, b.left + b.width, b.top + b.height};
