@@ -15,6 +15,7 @@
 #include "runtime/files.h"
 #include "runtime/msgbox.h"
 #include "tests/win/standin_tool.h"
+#include "tests/win/support/gui_support.h"
 #include "tests/win/support/test_support.h"
 
 namespace {
@@ -121,13 +122,7 @@ class DevicePollTest : public ::testing::Test {
     CurrentApk = ApkInfo();
     InstallLog.clear();
     RunnerReceiver = nullptr;
-    LoadMainWindow();
-    // A window of an earlier test went before this one came, and the last window going posts a
-    // quit message, which would stop every later message pump.
-    MSG quit;
-    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-    ASSERT_TRUE(MainWindow()->Exists());
+    ASSERT_TRUE(LoadMainWindowForTest());
   }
 
   void TearDown() override {

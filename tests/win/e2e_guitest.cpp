@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +36,7 @@
 #include "runtime/msgbox.h"
 #include "runtime/platform.h"
 #include "runtime/ui.h"
+#include "tests/win/support/gui_support.h"
 #include "tests/win/support/test_support.h"
 
 namespace {
@@ -58,11 +58,6 @@ Text Env(const char* name) {
 void SetEnv(const char* name, const Text& value) {
   std::wstring wname(name, name + strlen(name));
   SetEnvironmentVariableW(wname.c_str(), WideFromGbk(value).c_str());
-}
-
-Text ReadAll(const Text& path) {
-  Bytes b;
-  return FileReadAll(path, &b) ? TextFromBytes(b) : Text();
 }
 
 TextList Words(const Text& s) {
@@ -110,8 +105,8 @@ struct Package {
 
 Package LoadPackage(const Text& name, const Text& path) {
   const Text data = Env("QVAPK_E2E_DATA") + "\\" + name;
-  return {name, path, ReadAll(data + ".label"), ReadAll(data + ".icon"),
-          TextTrim(ReadAll(data + ".code"))};
+  return {name, path, ReadTextFile(data + ".label"), ReadTextFile(data + ".icon"),
+          TextTrim(ReadTextFile(data + ".code"))};
 }
 
 std::vector<Package> AllPackages() {
@@ -309,10 +304,10 @@ TEST_P(E2EInFolder, InstallPutsAdbsOutputIntoTheBottomLabel) {
   Bytes apk;
   ASSERT_TRUE(FileReadAll(package_, &apk));
   const Text log = Env("QVAPK_E2E_ADB_ONE_LOG");
-  const int before = InstallsReceived(ReadAll(log), apk.size());
+  const int before = InstallsReceived(ReadTextFile(log), apk.size());
 
   OnInstallButtonClick();
-  EXPECT_EQ(InstallsReceived(ReadAll(log), apk.size()), before + 1);
+  EXPECT_EQ(InstallsReceived(ReadTextFile(log), apk.size()), before + 1);
   // adb's output as it printed it (LF line ends), and one CR LF after it.
   EXPECT_EQ(InstallLog, "Performing Streamed Install\nSuccess\n\r\n");
   EXPECT_TRUE(Button1()->Enabled());
@@ -353,7 +348,7 @@ TEST_P(E2EInFolder, DecompileFillsFbyAndShowsApktoolsOutput) {
   EXPECT_FALSE(FileExists(fby + "\\stale.txt"));
   EXPECT_TRUE(FileExists(fby + "\\AndroidManifest.xml"));
   EXPECT_TRUE(FileExists(fby + "\\res"));
-  const Text strings = ReadAll(fby + "\\res\\values\\strings.xml");
+  const Text strings = ReadTextFile(fby + "\\res\\values\\strings.xml");
   EXPECT_NE(TextFind(strings, GetParam() ? Text("\xe6\xbc\x94\xe7\xa4\xba\xe7\xa8\x8b\xe5\xba\x8f")
                                          : Text(">Demo<")),
             -1)
@@ -413,51 +408,24 @@ bool InstallButtonShown(HWND main) {
   return shown;
 }
 
-bool WaitFor(const std::function<bool()>& condition, double seconds) {
-  const double end = Seconds() + seconds;
-  while (!condition()) {
-    if (Seconds() > end) return false;
-    Sleep(100);
-  }
-  return true;
-}
-
 // The tool started as the shell starts it, with the package path as its argument.
-class ProgramRun {
+class ProgramRun : public StartedProgram {
  public:
-  ProgramRun(const Text& tool, const Text& package) : tool_(tool) {
-    std::wstring line =
-        L"\"" + WideFromGbk(tool + "\\qvapk.exe") + L"\" \"" + WideFromGbk(package) + L"\"";
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    started_ = CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                              &pi_) != 0;
-  }
-  ~ProgramRun() {
-    if (!started_) return;
-    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 1);
-    CloseHandle(pi_.hThread);
-    CloseHandle(pi_.hProcess);
-  }
-  bool Started() const { return started_; }
-  DWORD Pid() const { return pi_.dwProcessId; }
+  ProgramRun(const Text& tool, const Text& package)
+      : StartedProgram(L"\"" + WideFromGbk(tool + "\\qvapk.exe") + L"\" \"" +
+                       WideFromGbk(package) + L"\"") {}
 
   // Asks the window to close until it goes: closing is refused while a device poll runs adb.
   bool Close(HWND main) {
     const double end = Seconds() + 30;
-    while (WaitForSingleObject(pi_.hProcess, 500) == WAIT_TIMEOUT) {
+    while (WaitForSingleObject(Process(), 500) == WAIT_TIMEOUT) {
       if (Seconds() > end) return false;
       PostMessageW(main, WM_CLOSE, 0, 0);
     }
     DWORD code = 1;
-    GetExitCodeProcess(pi_.hProcess, &code);
+    GetExitCodeProcess(Process(), &code);
     return code == 0;
   }
-
- private:
-  Text tool_;
-  PROCESS_INFORMATION pi_ = {};
-  bool started_ = false;
 };
 
 Text DialogText(HWND dialog) {

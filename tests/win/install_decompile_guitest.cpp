@@ -16,6 +16,7 @@
 #include "runtime/files.h"
 #include "runtime/msgbox.h"
 #include "tests/win/standin_tool.h"
+#include "tests/win/support/gui_support.h"
 #include "tests/win/support/test_support.h"
 
 namespace {
@@ -105,13 +106,7 @@ class InstallDecompileTest : public ::testing::Test {
     CurrentApk = ApkInfo();
     CurrentApk.Path = package_;
     ApkLoaded = true;
-    LoadMainWindow();
-    // A window of an earlier test went before this one came, and the last window going posts a
-    // quit message, which would stop every later message pump.
-    MSG quit;
-    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-    ASSERT_TRUE(MainWindow()->Exists());
+    ASSERT_TRUE(LoadMainWindowForTest());
     Button1()->SetVisible(true);
 
     FolderCreate(dir_ + "\\adb");

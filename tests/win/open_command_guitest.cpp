@@ -9,6 +9,7 @@
 #include "runtime/files.h"
 #include "runtime/gbk.h"
 #include "tests/win/standin_tool.h"
+#include "tests/win/support/gui_support.h"
 #include "tests/win/support/test_support.h"
 
 namespace {
@@ -16,39 +17,6 @@ namespace {
 // aapt records what it is asked to read and prints nothing; adb lists no device.
 const char kAaptBatch[] = "@echo off\r\n>>\"%~dp0calls.txt\" echo %*\r\n";
 const char kAdbBatch[] = "@echo off\r\necho List of devices attached \r\n";
-
-class Started {
- public:
-  explicit Started(const std::wstring& commandLine) {
-    std::wstring line = commandLine;
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-      CloseHandle(pi.hThread);
-      process_ = pi.hProcess;
-    }
-  }
-  ~Started() {
-    if (!process_) return;
-    TerminateProcess(process_, 0);
-    WaitForSingleObject(process_, 10000);
-    CloseHandle(process_);
-  }
-  bool Running() const { return process_ != nullptr; }
-
- private:
-  HANDLE process_ = nullptr;
-};
-
-template <typename Done>
-bool WaitFor(Done done) {
-  for (int i = 0; i < 300; ++i) {
-    if (done()) return true;
-    Sleep(100);
-  }
-  return false;
-}
 
 TEST(OpenCommand, APackagePathWithBlanksReachesTheToolWhole) {
   // The tool in a folder with a blank, the package in another.
@@ -66,12 +34,15 @@ TEST(OpenCommand, APackagePathWithBlanksReachesTheToolWhole) {
   const std::wstring command_key = L"apkfile\\shell\\open\\command";
   std::wstring command;
   {
-    Started first(L"\"" + WideFromGbk(tool + "\\qvapk.exe") + L"\"");
-    ASSERT_TRUE(first.Running());
-    ASSERT_TRUE(WaitFor([&] {
-      command = UserClassDefault(command_key);
-      return command.find(WideFromGbk(tool)) != std::wstring::npos;
-    })) << GbkFromWide(command);
+    StartedProgram first(L"\"" + WideFromGbk(tool + "\\qvapk.exe") + L"\"");
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          command = UserClassDefault(command_key);
+          return command.find(WideFromGbk(tool)) != std::wstring::npos;
+        },
+        30))
+        << GbkFromWide(command);
   }
 
   // The shell puts the package path in place of %1 as it is.
@@ -80,12 +51,14 @@ TEST(OpenCommand, APackagePathWithBlanksReachesTheToolWhole) {
   command.replace(at, 2, WideFromGbk(package));
   Text calls;
   {
-    Started second(command);
-    ASSERT_TRUE(second.Running());
-    WaitFor([&] {
-      calls = ReadTextFile(tool + "\\apk\\calls.txt");
-      return !calls.empty();
-    });
+    StartedProgram second(command);
+    ASSERT_TRUE(second.Started());
+    WaitFor(
+        [&] {
+          calls = ReadTextFile(tool + "\\apk\\calls.txt");
+          return !calls.empty();
+        },
+        30);
   }
   EXPECT_EQ(calls, "dump badging \"" + package + "\"\r\n");
   FolderDeleteAll(tool);

@@ -30,15 +30,7 @@ class RebootTest : public ::testing::Test {
   }
   // What the stand-in adb has been called with, once it holds `lines` lines (or after 10 s).
   Text CallsOnceThereAre(size_t lines) {
-    Text calls;
-    for (int i = 0; i < 100; ++i) {
-      calls = ReadTextFile(RunDir + "\\adb\\calls.txt");
-      size_t n = 0;
-      for (size_t p = calls.find("\r\n"); p != Text::npos; p = calls.find("\r\n", p + 2)) ++n;
-      if (n >= lines) break;
-      Sleep(100);
-    }
-    return calls;
+    return ReadTextFileWithLines(RunDir + "\\adb\\calls.txt", lines);
   }
 };
 

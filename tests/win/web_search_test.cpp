@@ -53,15 +53,7 @@ class WebSearchTest : public ::testing::Test {
   // What the browser has been started with, once it has been started `times` times (or after
   // 10 s).
   Text Opened(size_t times) {
-    Text args;
-    for (int i = 0; i < 100; ++i) {
-      args = ReadTextFile(standin::ArgumentsFile(browser_));
-      size_t n = 0;
-      for (size_t p = args.find("\r\n"); p != Text::npos; p = args.find("\r\n", p + 2)) ++n;
-      if (n >= times) break;
-      Sleep(100);
-    }
-    return args;
+    return ReadTextFileWithLines(standin::ArgumentsFile(browser_), times);
   }
 
   Text dir_, browser_;

@@ -2,6 +2,38 @@
 
 #include <cstdlib>
 
+#include "app/main_window.h"
+#include "runtime/ui.h"
+
+StartedProgram::StartedProgram(const std::wstring& commandLine) {
+  std::wstring line = commandLine;
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(pi.hThread);
+    process_ = pi.hProcess;
+    pid_ = pi.dwProcessId;
+  }
+}
+
+StartedProgram::~StartedProgram() {
+  if (!process_) return;
+  if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_, 1);
+    WaitForSingleObject(process_, 10000);  // so its folder can go
+  }
+  CloseHandle(process_);
+}
+
+bool LoadMainWindowForTest() {
+  LoadMainWindow();
+  MSG quit;
+  while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+  return MainWindow()->Exists();
+}
+
 void PumpMessagesFor(DWORD ms) {
   const DWORD start = GetTickCount();
   do {

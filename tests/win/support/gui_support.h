@@ -4,11 +4,35 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Dispatches window messages for a while. Quit messages (the last window's going posts one) are
 // dropped, so the windows of later tests still get their messages.
 void PumpMessagesFor(DWORD ms);
+
+// A program started for a test from a whole command line, its window shown as usual. When this
+// goes, the process is ended if it still runs.
+class StartedProgram {
+ public:
+  explicit StartedProgram(const std::wstring& commandLine);
+  ~StartedProgram();
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  bool Started() const { return process_ != nullptr; }
+  DWORD Pid() const { return pid_; }
+  HANDLE Process() const { return process_; }
+
+ private:
+  HANDLE process_ = nullptr;
+  DWORD pid_ = 0;
+};
+
+// Loads the tool's main window for a test. A window of an earlier test went before this one
+// came, and the last window going posts a quit message, which would stop every later message
+// pump: it is dropped. False when the window is not there.
+bool LoadMainWindowForTest();
 
 // A window's client area as the screen shows it, top row first, pixels 0x00RRGGBB.
 std::vector<uint32_t> CaptureClientArea(HWND hwnd, int* width, int* height);

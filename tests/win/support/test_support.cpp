@@ -84,6 +84,28 @@ bool ProgramFolder::Enter(const Text& dir, bool made) {
   return entered;
 }
 
+bool WaitFor(const std::function<bool()>& condition, double seconds) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+  while (!condition()) {
+    if (GetTickCount64() > end) return false;
+    Sleep(100);
+  }
+  return true;
+}
+
+Text ReadTextFileWithLines(const Text& path, size_t lines) {
+  Text text;
+  WaitFor(
+      [&] {
+        text = ReadTextFile(path);
+        size_t n = 0;
+        for (size_t p = text.find("\r\n"); p != Text::npos; p = text.find("\r\n", p + 2)) ++n;
+        return n >= lines;
+      },
+      10);
+  return text;
+}
+
 bool WriteTextFile(const Text& path, const Text& bytes) {
   Bytes b = BytesFromText(bytes);
   return FileWriteBlocks(path, {&b});

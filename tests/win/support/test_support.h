@@ -1,6 +1,7 @@
 // Helpers shared by the Windows tests.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "runtime/text.h"
@@ -47,6 +48,13 @@ class ProgramFolder {
 // The default value of a key under HKEY_CURRENT_USER\Software\Classes, read with
 // RegQueryValueExW; "<missing>" when the key or value is not there or is not a string.
 std::wstring UserClassDefault(const std::wstring& key);
+
+// Checks the condition every 100 ms until it holds; false when it did not within `seconds`.
+bool WaitFor(const std::function<bool()>& condition, double seconds);
+
+// What a file holds once it has at least `lines` lines ending in "\r\n", or after 10 s: for the
+// records that stand-in programs, started without waiting, append to.
+Text ReadTextFileWithLines(const Text& path, size_t lines);
 
 // Writes a text file with exactly these bytes.
 bool WriteTextFile(const Text& path, const Text& bytes);
