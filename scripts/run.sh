@@ -78,7 +78,7 @@ if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
     "$ROOT/scripts/setup-debian.sh"
 fi
 missing=()
-for c in cmake ninja x86_64-w64-mingw32-g++-posix aapt adb apktool jarsigner python3 import \
+for c in cmake ninja x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-strip aapt adb apktool jarsigner python3 import \
          Xvfb "$WINE"; do
   command -v "$c" >/dev/null || missing+=("$c")
 done
@@ -95,7 +95,9 @@ step "building qvapk.exe, zip.exe and the bridge" "$RUN/logs/build.log" build
 
 step "laying out build/run/tool" "$RUN/logs/tools.log" \
   "$ROOT/scripts/install-tools.sh" "$RUN/tool" "$ROOT/build/win64"
-cp "$ROOT/build/win64/tool/qvapk.exe" "$RUN/tool/qvapk.exe"
+# The programs run as shipped: without their debug sections, which cost every start under Wine.
+x86_64-w64-mingw32-strip -o "$RUN/tool/qvapk.exe" "$ROOT/build/win64/tool/qvapk.exe"
+x86_64-w64-mingw32-strip "$RUN/tool/zip/zip.exe"
 if [ -z "$package" ]; then
   if [ ! -f "$RUN/samples/demo.apk" ]; then
     step "making the sample packages" "$RUN/logs/samples.log" \
