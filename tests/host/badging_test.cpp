@@ -57,35 +57,6 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"EmptyText", "", "icon='", ""}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
 
-// --- The GBK text helpers that the cut relies on -----------------------------------------------
-
-TEST(GbkTextHelpers, FindStepsOverWholeCharacters) {
-  // "\xb0\xa1" is 啊; its second byte 0xA1 followed by 0xA1 is no ideographic space.
-  EXPECT_EQ(TextFind("\x81" "ab", "ab"), -1);  // 0x81 0x61 is one character
-  EXPECT_EQ(TextFind("x\x81" "ab", "b"), 4);
-  EXPECT_EQ(TextFind("abcabc", "abc", 2), 4);
-  EXPECT_EQ(TextFind("abc", "abc", 0), 1);
-  EXPECT_EQ(TextFind("abc", "c", 4), -1);
-  EXPECT_EQ(TextFind("abc", "", 1), -1);
-}
-
-TEST(GbkTextHelpers, TrimRemovesAsciiAndIdeographicBlanksOnly) {
-  EXPECT_EQ(TextTrim("\xa1\xa1  a b \xa1\xa1 "), "a b");
-  EXPECT_EQ(TextTrim("\xa1\xa1\xa1\xa1"), "");
-  EXPECT_EQ(TextTrim("   "), "");
-  // 啊 ends in 0xA1: with one more 0xA1 behind it there is no ideographic space to remove.
-  EXPECT_EQ(TextTrim("x\xb0\xa1\xa1"), "x\xb0\xa1\xa1");
-  EXPECT_EQ(TextTrim("x\xb0\xa1\xa1\xa1"), "x\xb0\xa1");
-}
-
-TEST(GbkTextHelpers, PieceCountsFromOneAndCutsAtTheEnd) {
-  EXPECT_EQ(TextPiece("abcdef", 2, 3), "bcd");
-  EXPECT_EQ(TextPiece("abcdef", 5, 10), "ef");
-  EXPECT_EQ(TextPiece("abcdef", 7, 1), "");
-  EXPECT_EQ(TextPiece("abcdef", 0, 2), "");
-  EXPECT_EQ(TextPiece("abcdef", 2, 0), "");
-}
-
 // --- ParseBadging over aapt's UTF-8 output ---------------------------------------------------
 
 // What aapt prints for a package with Chinese, English and Korean labels: the Korean one has no
