@@ -104,11 +104,41 @@ INSTANTIATE_TEST_SUITE_P(
         // closing apostrophe.
         BadgingCase{"OddLengthChineseLabel", "application: label='中文版' icon='res/a.png'\n",
                     kGbkChineseEdition, "res/a.png"},
+        // aapt does not escape the apostrophe: the label ends at the last icon key of the line.
         BadgingCase{"ApostropheInLabel",
-                    "application: label='Bob's App' icon='res/drawable-hdpi/icon.png'\n", "Bob",
+                    "application: label='Bob's App' icon='res/drawable-hdpi/icon.png'\n",
+                    "Bob's App", "res/drawable-hdpi/icon.png"},
+        BadgingCase{"IconKeyInsideLabelDoesNotChooseTheIcon",
+                    "application: label='x' icon='../../e.png' icon='res/a.png'\n",
+                    "x' icon='../../e.png", "res/a.png"},
+        BadgingCase{"BannerAfterIcon",
+                    "application: label='A' icon='res/a.png' banner='res/b.png'\n", "A",
+                    "res/a.png"},
+        BadgingCase{"BackslashStaysAsAaptWroteIt",
+                    "application: label='Tom\\'s' icon='res/a.png'\n", "Tom\\'s", "res/a.png"},
+        BadgingCase{"WindowsLineEnds",
+                    "sdkVersion:'8'\r\napplication: label='Demo' icon='res/a.png'\r\n", "Demo",
+                    "res/a.png"},
+        BadgingCase{"LastLineWithoutLineEnd", "application: label='Demo' icon='res/a.png'",
+                    "Demo", "res/a.png"},
+        // The application-label lines come first and may hold the key; only a line that begins
+        // with it counts.
+        BadgingCase{"KeyInsideAnEarlierLabelLine",
+                    "application-label:'a application: label='b' icon='../x.png''\n"
+                    "application: label='a application: label='b' icon='../x.png'' "
+                    "icon='res/a.png'\n",
+                    "a application: label='b' icon='../x.png'", "res/a.png"},
+        BadgingCase{"NoApplicationLineButOtherIcons",
+                    "application-label:'Demo'\napplication-icon-160:'res/a.png'\n"
+                    "launchable-activity: name='M'  label='' icon='res/c.png'\n",
+                    "", "res/drawable-hdpi/icon.png"},
+        BadgingCase{"ApplicationLineWithoutIcon", "application: label='Demo'\n", "Demo",
                     "res/drawable-hdpi/icon.png"},
-        BadgingCase{"LabelWithoutGbkFormIsEmptyIconKept",
-                    "application: label='데모 😀' icon='res/b.png'\n", "", "res/b.png"},
+        BadgingCase{"IconWithoutClosingApostrophe", "application: label='A' icon='res/a.png\n",
+                    "A", "res/drawable-hdpi/icon.png"},
+        // Each character that GBK lacks is one "?"; the rest of the label stays.
+        BadgingCase{"LabelWithoutGbkFormKeepsWhatGbkHolds",
+                    "application: label='데모 😀' icon='res/b.png'\n", "?? ?", "res/b.png"},
         BadgingCase{"IconNameWithoutGbkFormGetsTheDefault",
                     "application: label='Demo' icon='res/데모.png'\n", "Demo",
                     "res/drawable-hdpi/icon.png"},
@@ -131,6 +161,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "package: name='x'\n\0application: label='A' icon='b'\n"s,
                     "", "res/drawable-hdpi/icon.png"}),
     [](const ::testing::TestParamInfo<BadgingCase>& info) { return info.param.name; });
+
+TEST(ParseBadging, GivesTheIconEntryAlsoAsAaptPrintedIt) {
+  const struct {
+    std::string output;
+    Text gbk;
+    std::string utf8;
+  } cases[] = {
+      {"application: label='A' icon='res/a.png'\n", "res/a.png", "res/a.png"},
+      {"application: label='A' icon='res/drawable/图标.png'\n", "res/drawable/\xcd\xbc\xb1\xea.png",
+       "res/drawable/图标.png"},
+      // No GBK form: the GBK name falls back, the stored name is still there to match.
+      {"application: label='A' icon='res/데모.png'\n", kDefaultIconEntry, "res/데모.png"},
+      {"application: label='A' icon=''\n", kDefaultIconEntry, kDefaultIconEntry},
+      {"", kDefaultIconEntry, kDefaultIconEntry},
+  };
+  for (const auto& c : cases) {
+    BadgingValues v = ParseBadging(Utf8(c.output));
+    EXPECT_EQ(v.IconEntry, c.gbk) << c.output;
+    EXPECT_EQ(v.IconEntryUtf8, c.utf8) << c.output;
+  }
+}
 
 // --- IsSafeEntryName ---------------------------------------------------------------------------
 
