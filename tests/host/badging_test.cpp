@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/badging.h"
+#include "runtime/device_names.h"
 #include "runtime/gbk.h"
 #include "runtime/text.h"
 
@@ -226,7 +227,43 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"DeviceNameWithExtensionAnyCase", "res/lpt9.png", false},
         EntryCase{"DeviceFolder", "con/icon.png", false},
         EntryCase{"NulWithBlank", "res/NUL .png", false},
-        EntryCase{"DeviceLikeNames", "res/COM10.png/console/nul1/COM0", true}),
+        EntryCase{"DeviceZero", "res/COM0.png", false},
+        EntryCase{"DeviceLikeNames", "res/COM10.png/console/nul1/COMA/LPT", true}),
     [](const ::testing::TestParamInfo<EntryCase>& info) { return info.param.name; });
+
+// --- IsWindowsDeviceName, narrow (GBK) and wide (UTF-16) ---------------------------------------
+
+TEST(WindowsDeviceName, RefusesEveryReservedNameInBothForms) {
+  const struct {
+    std::wstring name;
+    bool device;
+  } cases[] = {
+      {L"CON", true},        {L"prn.txt", true},     {L"Aux", true},        {L"nul .png", true},
+      {L"COM1", true},       {L"lpt9.png", true},    {L"COM0", true},       {L"lpt0.x", true},
+      {L"COM\u00B9", true},  {L"LPT\u00B2", true},   {L"com\u00B3.png", true},
+      {L"COM10", false},     {L"LPT", false},        {L"CONSOLE", false},   {L"NUL1", false},
+      {L"COMA", false},      {L"COM\u2074", false},  {L"", false},
+      {L"icon.png", false},  {L"\u56FE\u6807", false},
+  };
+  for (const auto& c : cases) {
+    const std::wstring& w = c.name;
+    EXPECT_EQ(IsWindowsDeviceName(w.data(), w.data() + w.size()), c.device)
+        << "wide case " << (&c - cases);
+    // The narrow form: GBK has no superscript digits, and a byte of the same value after COM or
+    // LPT is refused too.
+    std::string narrow;
+    bool ascii_or_latin1 = true;
+    for (wchar_t ch : w) {
+      if (ch > 0xFF) ascii_or_latin1 = false;
+      narrow += static_cast<char>(ch);
+    }
+    if (!ascii_or_latin1) continue;
+    EXPECT_EQ(IsWindowsDeviceName(narrow.data(), narrow.data() + narrow.size()), c.device)
+        << "narrow case " << (&c - cases);
+  }
+  // A GBK character whose first byte is B9 is a name, not a superscript.
+  const Text guo = "COM\xb9\xfa";  // COM国
+  EXPECT_FALSE(IsWindowsDeviceName(guo.data(), guo.data() + guo.size()));
+}
 
 }  // namespace
