@@ -9,25 +9,45 @@ const char kDefaultIconEntry[] = "res/drawable-hdpi/icon.png";
 
 namespace {
 
-constexpr char kLabelKey[] = "application: label='";
-constexpr char kIconKey[] = "icon='";
+constexpr char kApplicationKey[] = "application: label='";
+constexpr char kIconSeparator[] = "' icon='";
+constexpr char kBannerSeparator[] = "' banner='";
 
-// The same cut as ValueAfterKey, over UTF-8 bytes. A plain byte search is exact there (no byte
-// of a multi-byte UTF-8 character is ASCII), whereas stepping by GBK characters would pair the
-// last byte of a Chinese character with the closing apostrophe and miss it.
-std::string Utf8ValueAfterKey(const std::string& text, const std::string& key) {
-  size_t at = text.find(key);
-  if (at == std::string::npos) return std::string();
-  size_t start = at + key.size();
-  size_t end = text.find('\'', start);
-  if (end == std::string::npos) return std::string();
-  return text.substr(start, end - start);
+// The rest of aapt's "application:" line after its label key, without the line end; false when
+// no line begins with the key. Only a line's beginning counts: the "application-label:" lines
+// before it hold the label too, and a label may hold the key.
+bool ApplicationLineRest(const std::string& output, std::string* rest) {
+  const std::string key = kApplicationKey;
+  for (size_t at = 0; at < output.size();) {
+    size_t end = output.find('\n', at);
+    if (end == std::string::npos) end = output.size();
+    if (output.compare(at, key.size(), key) == 0) {
+      *rest = output.substr(at + key.size(), end - at - key.size());
+      if (!rest->empty() && rest->back() == '\r') rest->pop_back();
+      return true;
+    }
+    at = end + 1;
+  }
+  return false;
 }
 
-Text GbkOrEmpty(const std::string& utf8) {
-  Text gbk;
-  if (!Utf8ToGbk(utf8, &gbk)) return Text();
-  return gbk;
+// Splits "<label>' icon='<icon>'[ banner='<banner>']". aapt does not escape the apostrophe, so
+// the label ends at the last icon separator: whatever a label holds, aapt's own icon value comes
+// after it.
+void SplitApplicationLine(const std::string& rest, std::string* label, std::string* icon) {
+  const size_t icon_at = rest.rfind(kIconSeparator);
+  if (icon_at == std::string::npos) {
+    const size_t close = rest.rfind('\'');
+    *label = close == std::string::npos ? std::string() : rest.substr(0, close);
+    icon->clear();
+    return;
+  }
+  *label = rest.substr(0, icon_at);
+  std::string tail = rest.substr(icon_at + sizeof kIconSeparator - 1);
+  const size_t close = tail.rfind('\'');
+  *icon = close == std::string::npos ? std::string() : tail.substr(0, close);
+  const size_t banner = icon->find(kBannerSeparator);
+  if (banner != std::string::npos) icon->resize(banner);
 }
 
 }  // namespace
@@ -45,10 +65,13 @@ BadgingValues ParseBadging(const Bytes& aaptOutput) {
   std::string utf8(aaptOutput.begin(), aaptOutput.end());
   size_t zero = utf8.find('\0');
   if (zero != std::string::npos) utf8.resize(zero);
+  std::string rest, label, icon;
+  if (ApplicationLineRest(utf8, &rest)) SplitApplicationLine(rest, &label, &icon);
   BadgingValues values;
-  values.Label = GbkOrEmpty(Utf8ValueAfterKey(utf8, kLabelKey));
-  values.IconEntry = GbkOrEmpty(Utf8ValueAfterKey(utf8, kIconKey));
-  if (values.IconEntry.empty()) values.IconEntry = kDefaultIconEntry;
+  if (!Utf8ToGbkReplacing(label, &values.Label)) values.Label.clear();
+  if (icon.empty()) icon = kDefaultIconEntry;
+  values.IconEntryUtf8 = icon;
+  if (!Utf8ToGbk(icon, &values.IconEntry)) values.IconEntry = kDefaultIconEntry;
   return values;
 }
 

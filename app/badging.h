@@ -2,6 +2,8 @@
 // before it becomes a path below the working folder.
 #pragma once
 
+#include <string>
+
 #include "runtime/text.h"
 
 // The icon entry name used when the badging output names none.
@@ -12,13 +14,17 @@ extern const char kDefaultIconEntry[];
 Text ValueAfterKey(const Text& text, const Text& key);
 
 struct BadgingValues {
-  Text Label;      // GBK; empty when absent or not representable in GBK
-  Text IconEntry;  // GBK; kDefaultIconEntry when absent or not representable in GBK
+  Text Label;                 // GBK, "?" for each character GBK lacks; empty when absent or
+                              // not valid UTF-8
+  Text IconEntry;             // GBK; kDefaultIconEntry when absent or not representable in GBK
+  std::string IconEntryUtf8;  // as aapt printed it, the bytes the package stores; the default
+                              // when absent
 };
 
-// Takes the label and the icon entry name out of aapt's output as it wrote it (UTF-8). Each
-// value is cut out of the UTF-8 bytes and converted on its own, so a character that GBK lacks
-// elsewhere in the output (the label in another language) costs nothing.
+// Takes the label and the icon entry name out of aapt's "application:" line as it wrote it
+// (UTF-8): label='...' icon='...' and an optional banner='...'. Each value is cut out of the UTF-8
+// bytes and converted on its own, so a character that GBK lacks elsewhere in the output costs
+// nothing.
 BadgingValues ParseBadging(const Bytes& aaptOutput);
 
 // True when the entry name stays inside the folder it is appended to: not empty, not absolute,

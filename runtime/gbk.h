@@ -9,6 +9,11 @@
 // character that GBK lacks; nothing is ever replaced by a best-fit or default character.
 bool Utf8ToGbk(const std::string& utf8, Text* out);
 
+// Converts UTF-8 to GBK for showing: each character that GBK lacks becomes one "?" (a character
+// beyond U+FFFF too, not one per UTF-16 unit), never a best-fit look-alike. False (and *out
+// empty) only when the input is not valid UTF-8.
+bool Utf8ToGbkReplacing(const std::string& utf8, Text* out);
+
 // Converts GBK to UTF-8. False (and *out empty) when the input is not valid GBK.
 bool GbkToUtf8(const Text& gbk, std::string* out);
 

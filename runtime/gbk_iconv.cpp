@@ -32,6 +32,40 @@ bool Utf8ToGbk(const std::string& utf8, Text* out) {
   return Convert("GBK", "UTF-8", utf8, utf8.size() * 2 + 4, out);
 }
 
+bool Utf8ToGbkReplacing(const std::string& utf8, Text* out) {
+  out->clear();
+  // iconv reports a character GBK lacks and an invalid sequence alike, so validity is settled
+  // first; after that every stop is a character to replace.
+  std::string ucs4;
+  if (!Convert("UTF-32LE", "UTF-8", utf8, utf8.size() * 4 + 4, &ucs4)) return false;
+  if (utf8.empty()) return true;
+  iconv_t cd = iconv_open("GBK", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  Text result(utf8.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t in_left = utf8.size();
+  char* dst = &result[0];
+  size_t dst_left = result.size();
+  while (in_left > 0) {
+    if (iconv(cd, &in, &in_left, &dst, &dst_left) != static_cast<size_t>(-1)) break;
+    if (errno != EILSEQ) {
+      iconv_close(cd);
+      return false;
+    }
+    // Skip the whole UTF-8 character: its lead byte tells its length.
+    const unsigned char lead = static_cast<unsigned char>(*in);
+    const size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    in += len;
+    in_left -= len;
+    *dst++ = '?';
+    --dst_left;
+  }
+  iconv_close(cd);
+  result.resize(result.size() - dst_left);
+  *out = std::move(result);
+  return true;
+}
+
 bool GbkToUtf8(const Text& gbk, std::string* out) {
   return Convert("UTF-8", "GBK", gbk, gbk.size() * 3 + 4, out);
 }

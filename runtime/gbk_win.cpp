@@ -51,6 +51,26 @@ bool Utf8ToGbk(const std::string& utf8, Text* out) {
   return FromWide(kGbk, WC_NO_BEST_FIT_CHARS, wide, out, true);
 }
 
+bool Utf8ToGbkReplacing(const std::string& utf8, Text* out) {
+  std::wstring wide;
+  if (!ToWide(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, &wide)) {
+    out->clear();
+    return false;
+  }
+  if (FromWide(kGbk, WC_NO_BEST_FIT_CHARS, wide, out, true)) return true;
+  // Character by character, so that a surrogate pair, one character, gives one "?".
+  Text result;
+  for (size_t i = 0; i < wide.size();) {
+    size_t n = (IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size() &&
+                IS_LOW_SURROGATE(wide[i + 1])) ? 2 : 1;
+    Text one;
+    result += FromWide(kGbk, WC_NO_BEST_FIT_CHARS, wide.substr(i, n), &one, true) ? one : "?";
+    i += n;
+  }
+  *out = std::move(result);
+  return true;
+}
+
 bool GbkToUtf8(const Text& gbk, std::string* out) {
   std::wstring wide;
   if (!ToWide(kGbk, MB_ERR_INVALID_CHARS, gbk, &wide)) {

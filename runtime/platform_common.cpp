@@ -1,7 +1,11 @@
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
 #include "runtime/platform.h"
+#include "runtime/random_seed.h"
 
 namespace {
 Text g_program_dir_override;
@@ -26,7 +30,20 @@ Text ProgramFileName() {
   return cut < 0 ? path : TextFrom(path, cut + 1);
 }
 
-void RandomSeed() { std::srand(static_cast<unsigned>(std::time(nullptr))); }
+void RandomSeedFor(long long seconds, unsigned long processId) {
+  // Both inputs are spread over all bits, so neighbouring times or process ids give unrelated
+  // seeds (the generator's first numbers depend mostly on the low bits).
+  uint64_t x = static_cast<uint64_t>(seconds) +
+               0x9E3779B97F4A7C15ull * (static_cast<uint64_t>(processId) + 1);
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  std::srand(static_cast<unsigned>(x ^ (x >> 32)));
+}
+
+void RandomSeed() {
+  RandomSeedFor(static_cast<long long>(std::time(nullptr)), static_cast<unsigned long>(getpid()));
+}
 
 int RandomNumber(int lo, int hi) {
   if (hi <= lo) return lo;

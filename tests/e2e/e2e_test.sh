@@ -56,26 +56,32 @@ struct.pack_into('<I', b, e + 16, len(b) + 4096)
 open(sys.argv[2], 'wb').write(b)
 PY
 
-# The label and the icon entry as the tool must cut them from aapt's output: the value after the
-# first occurrence of its key up to the next apostrophe, cut from the UTF-8 output (up to a zero
-# byte) and converted to GBK on its own (empty when that fails); the icon's bytes as unzip gives
-# them, and the error code -2 where unzip finds no such entry.
+# The label and the icon entry as the tool must cut them from aapt's output (up to a zero byte):
+# from the line that begins with "application: label='", the label up to the last "' icon='", the
+# icon up to the line's last apostrophe and before any "' banner='". The label goes to GBK with
+# "?" for each character GBK lacks (empty when not UTF-8), the icon whole or not at all; the icon's
+# bytes as unzip gives them, and the error code -2 where unzip finds no such entry.
 for name in $packages $damaged; do
   aapt dump badging "$data/$name.apk" > "$data/$name.badging" 2>/dev/null
   icon=$(python3 - "$data/$name.badging" "$data/$name.label" <<'PY'
 import sys
 text = open(sys.argv[1], 'rb').read().split(b'\0')[0]
-def value(key):
-    at = text.find(key)
-    if at < 0:
-        return b''
-    end = text.find(b"'", at + len(key))
-    try:
-        return b'' if end < 0 else text[at + len(key):end].decode('utf-8').encode('gbk')
-    except UnicodeError:
-        return b''
-open(sys.argv[2], 'wb').write(value(b"application: label='"))
-sys.stdout.buffer.write((value(b"icon='") or b'res/drawable-hdpi/icon.png') + b'\n')
+key = b"application: label='"
+line = next((l.rstrip(b'\r')[len(key):] for l in text.split(b'\n') if l.startswith(key)), b'')
+label, sep, icon = line.rpartition(b"' icon='")
+if not sep:
+    label, icon = line[:max(line.rfind(b"'"), 0)], b''
+icon = icon[:icon.rfind(b"'")].split(b"' banner='")[0] if b"'" in icon else b''
+try:
+    label = label.decode('utf-8').encode('gbk', errors='replace')
+except UnicodeError:
+    label = b''
+try:
+    icon = icon.decode('utf-8').encode('gbk')
+except UnicodeError:
+    icon = b''
+open(sys.argv[2], 'wb').write(label)
+sys.stdout.buffer.write((icon or b'res/drawable-hdpi/icon.png') + b'\n')
 PY
 )
   if unzip -p "$data/$name.apk" "$icon" > "$data/$name.icon" 2>/dev/null; then

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/badging.h"
+#include "runtime/device_names.h"
 #include "runtime/gbk.h"
 #include "runtime/text.h"
 
@@ -57,35 +58,6 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"EmptyText", "", "icon='", ""}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
 
-// --- The GBK text helpers that the cut relies on -----------------------------------------------
-
-TEST(GbkTextHelpers, FindStepsOverWholeCharacters) {
-  // "\xb0\xa1" is 啊; its second byte 0xA1 followed by 0xA1 is no ideographic space.
-  EXPECT_EQ(TextFind("\x81" "ab", "ab"), -1);  // 0x81 0x61 is one character
-  EXPECT_EQ(TextFind("x\x81" "ab", "b"), 4);
-  EXPECT_EQ(TextFind("abcabc", "abc", 2), 4);
-  EXPECT_EQ(TextFind("abc", "abc", 0), 1);
-  EXPECT_EQ(TextFind("abc", "c", 4), -1);
-  EXPECT_EQ(TextFind("abc", "", 1), -1);
-}
-
-TEST(GbkTextHelpers, TrimRemovesAsciiAndIdeographicBlanksOnly) {
-  EXPECT_EQ(TextTrim("\xa1\xa1  a b \xa1\xa1 "), "a b");
-  EXPECT_EQ(TextTrim("\xa1\xa1\xa1\xa1"), "");
-  EXPECT_EQ(TextTrim("   "), "");
-  // 啊 ends in 0xA1: with one more 0xA1 behind it there is no ideographic space to remove.
-  EXPECT_EQ(TextTrim("x\xb0\xa1\xa1"), "x\xb0\xa1\xa1");
-  EXPECT_EQ(TextTrim("x\xb0\xa1\xa1\xa1"), "x\xb0\xa1");
-}
-
-TEST(GbkTextHelpers, PieceCountsFromOneAndCutsAtTheEnd) {
-  EXPECT_EQ(TextPiece("abcdef", 2, 3), "bcd");
-  EXPECT_EQ(TextPiece("abcdef", 5, 10), "ef");
-  EXPECT_EQ(TextPiece("abcdef", 7, 1), "");
-  EXPECT_EQ(TextPiece("abcdef", 0, 2), "");
-  EXPECT_EQ(TextPiece("abcdef", 2, 0), "");
-}
-
 // --- ParseBadging over aapt's UTF-8 output ---------------------------------------------------
 
 // What aapt prints for a package with Chinese, English and Korean labels: the Korean one has no
@@ -133,11 +105,41 @@ INSTANTIATE_TEST_SUITE_P(
         // closing apostrophe.
         BadgingCase{"OddLengthChineseLabel", "application: label='中文版' icon='res/a.png'\n",
                     kGbkChineseEdition, "res/a.png"},
+        // aapt does not escape the apostrophe: the label ends at the last icon key of the line.
         BadgingCase{"ApostropheInLabel",
-                    "application: label='Bob's App' icon='res/drawable-hdpi/icon.png'\n", "Bob",
+                    "application: label='Bob's App' icon='res/drawable-hdpi/icon.png'\n",
+                    "Bob's App", "res/drawable-hdpi/icon.png"},
+        BadgingCase{"IconKeyInsideLabelDoesNotChooseTheIcon",
+                    "application: label='x' icon='../../e.png' icon='res/a.png'\n",
+                    "x' icon='../../e.png", "res/a.png"},
+        BadgingCase{"BannerAfterIcon",
+                    "application: label='A' icon='res/a.png' banner='res/b.png'\n", "A",
+                    "res/a.png"},
+        BadgingCase{"BackslashStaysAsAaptWroteIt",
+                    "application: label='Tom\\'s' icon='res/a.png'\n", "Tom\\'s", "res/a.png"},
+        BadgingCase{"WindowsLineEnds",
+                    "sdkVersion:'8'\r\napplication: label='Demo' icon='res/a.png'\r\n", "Demo",
+                    "res/a.png"},
+        BadgingCase{"LastLineWithoutLineEnd", "application: label='Demo' icon='res/a.png'",
+                    "Demo", "res/a.png"},
+        // The application-label lines come first and may hold the key; only a line that begins
+        // with it counts.
+        BadgingCase{"KeyInsideAnEarlierLabelLine",
+                    "application-label:'a application: label='b' icon='../x.png''\n"
+                    "application: label='a application: label='b' icon='../x.png'' "
+                    "icon='res/a.png'\n",
+                    "a application: label='b' icon='../x.png'", "res/a.png"},
+        BadgingCase{"NoApplicationLineButOtherIcons",
+                    "application-label:'Demo'\napplication-icon-160:'res/a.png'\n"
+                    "launchable-activity: name='M'  label='' icon='res/c.png'\n",
+                    "", "res/drawable-hdpi/icon.png"},
+        BadgingCase{"ApplicationLineWithoutIcon", "application: label='Demo'\n", "Demo",
                     "res/drawable-hdpi/icon.png"},
-        BadgingCase{"LabelWithoutGbkFormIsEmptyIconKept",
-                    "application: label='데모 😀' icon='res/b.png'\n", "", "res/b.png"},
+        BadgingCase{"IconWithoutClosingApostrophe", "application: label='A' icon='res/a.png\n",
+                    "A", "res/drawable-hdpi/icon.png"},
+        // Each character that GBK lacks is one "?"; the rest of the label stays.
+        BadgingCase{"LabelWithoutGbkFormKeepsWhatGbkHolds",
+                    "application: label='데모 😀' icon='res/b.png'\n", "?? ?", "res/b.png"},
         BadgingCase{"IconNameWithoutGbkFormGetsTheDefault",
                     "application: label='Demo' icon='res/데모.png'\n", "Demo",
                     "res/drawable-hdpi/icon.png"},
@@ -160,6 +162,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "package: name='x'\n\0application: label='A' icon='b'\n"s,
                     "", "res/drawable-hdpi/icon.png"}),
     [](const ::testing::TestParamInfo<BadgingCase>& info) { return info.param.name; });
+
+TEST(ParseBadging, GivesTheIconEntryAlsoAsAaptPrintedIt) {
+  const struct {
+    std::string output;
+    Text gbk;
+    std::string utf8;
+  } cases[] = {
+      {"application: label='A' icon='res/a.png'\n", "res/a.png", "res/a.png"},
+      {"application: label='A' icon='res/drawable/图标.png'\n", "res/drawable/\xcd\xbc\xb1\xea.png",
+       "res/drawable/图标.png"},
+      // No GBK form: the GBK name falls back, the stored name is still there to match.
+      {"application: label='A' icon='res/데모.png'\n", kDefaultIconEntry, "res/데모.png"},
+      {"application: label='A' icon=''\n", kDefaultIconEntry, kDefaultIconEntry},
+      {"", kDefaultIconEntry, kDefaultIconEntry},
+  };
+  for (const auto& c : cases) {
+    BadgingValues v = ParseBadging(Utf8(c.output));
+    EXPECT_EQ(v.IconEntry, c.gbk) << c.output;
+    EXPECT_EQ(v.IconEntryUtf8, c.utf8) << c.output;
+  }
+}
 
 // --- IsSafeEntryName ---------------------------------------------------------------------------
 
@@ -204,7 +227,43 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"DeviceNameWithExtensionAnyCase", "res/lpt9.png", false},
         EntryCase{"DeviceFolder", "con/icon.png", false},
         EntryCase{"NulWithBlank", "res/NUL .png", false},
-        EntryCase{"DeviceLikeNames", "res/COM10.png/console/nul1/COM0", true}),
+        EntryCase{"DeviceZero", "res/COM0.png", false},
+        EntryCase{"DeviceLikeNames", "res/COM10.png/console/nul1/COMA/LPT", true}),
     [](const ::testing::TestParamInfo<EntryCase>& info) { return info.param.name; });
+
+// --- IsWindowsDeviceName, narrow (GBK) and wide (UTF-16) ---------------------------------------
+
+TEST(WindowsDeviceName, RefusesEveryReservedNameInBothForms) {
+  const struct {
+    std::wstring name;
+    bool device;
+  } cases[] = {
+      {L"CON", true},        {L"prn.txt", true},     {L"Aux", true},        {L"nul .png", true},
+      {L"COM1", true},       {L"lpt9.png", true},    {L"COM0", true},       {L"lpt0.x", true},
+      {L"COM\u00B9", true},  {L"LPT\u00B2", true},   {L"com\u00B3.png", true},
+      {L"COM10", false},     {L"LPT", false},        {L"CONSOLE", false},   {L"NUL1", false},
+      {L"COMA", false},      {L"COM\u2074", false},  {L"", false},
+      {L"icon.png", false},  {L"\u56FE\u6807", false},
+  };
+  for (const auto& c : cases) {
+    const std::wstring& w = c.name;
+    EXPECT_EQ(IsWindowsDeviceName(w.data(), w.data() + w.size()), c.device)
+        << "wide case " << (&c - cases);
+    // The narrow form: GBK has no superscript digits, and a byte of the same value after COM or
+    // LPT is refused too.
+    std::string narrow;
+    bool ascii_or_latin1 = true;
+    for (wchar_t ch : w) {
+      if (ch > 0xFF) ascii_or_latin1 = false;
+      narrow += static_cast<char>(ch);
+    }
+    if (!ascii_or_latin1) continue;
+    EXPECT_EQ(IsWindowsDeviceName(narrow.data(), narrow.data() + narrow.size()), c.device)
+        << "narrow case " << (&c - cases);
+  }
+  // A GBK character whose first byte is B9 is a name, not a superscript.
+  const Text guo = "COM\xb9\xfa";  // COM国
+  EXPECT_FALSE(IsWindowsDeviceName(guo.data(), guo.data() + guo.size()));
+}
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST_F(E2E, ReadApkInfoFindsWhatAaptPrintsAndTheIconEntryOfEachPackage) {
   const std::pair<const char*, Text> known[] = {
       {"demo", "Demo"},
       {"chinese", "\xd1\xdd\xca\xbe\xb3\xcc\xd0\xf2"},    // 演示程序
-      {"apostrophe", "Bob"},                              // Bob's App, cut
+      {"apostrophe", "Bob's App"},                        // aapt leaves it unescaped
       {"korean-en", "Hello"},                             // the Korean one elsewhere
       {"korean-zh", "\xc4\xe3\xba\xc3\xca\xc0\xbd\xe7"},  // 你好世界
       {"notzip", ""},

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "app/badging.h"
 #include "app/handlers.h"
 #include "app/web_search.h"
 #include "runtime/files.h"
@@ -71,6 +72,14 @@ TEST_F(WebSearchTest, OpensTheAddressWithTheWholeLabelEncoded) {
   OnMenuWebSearch();
   EXPECT_EQ(Opened(2), "\"" + Text(WebSearchAddress) + "\"\r\n\"" + Text(WebSearchAddress) +
                            "Tom%20%26%20Jerry%20%231%20%E6%BC%94%E7%A4%BA\"\r\n");
+  // A label as the badging read gives it from aapt's bytes: "?" for what GBK lacks.
+  const std::string aapt = "application: label='Bob's 한 🙂 100%' icon='a.png'\r\n";
+  CurrentApk.Label = ParseBadging(Bytes(aapt.begin(), aapt.end())).Label;
+  OnMenuWebSearch();
+  const Text opened = Opened(3);
+  const Text third = "\"" + Text(WebSearchAddress) + "Bob%27s%20%3F%20%3F%20100%25\"\r\n";
+  ASSERT_GE(opened.size(), third.size());
+  EXPECT_EQ(opened.substr(opened.size() - third.size()), third);
 }
 
 }  // namespace
