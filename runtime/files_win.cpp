@@ -8,15 +8,17 @@
 #include <climits>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "runtime/gbk.h"
+#include "runtime/scoped_win.h"
 
 namespace {
 
-// File number -> handle. Numbers are handed out in rising order and not reused, so a number
-// closed twice (a shared one) can never hit a file opened later.
-std::map<int, HANDLE>& OpenFiles() {
-  static std::map<int, HANDLE> files;
+// File number -> handle, which the entry owns. Numbers are handed out in rising order and not
+// reused, so a number closed twice (a shared one) can never hit a file opened later.
+std::map<int, ScopedHandle>& OpenFiles() {
+  static std::map<int, ScopedHandle> files;
   return files;
 }
 int g_nextNumber = 1;
@@ -25,17 +27,17 @@ uint64_t g_bytesRead = 0;
 HANDLE HandleOf(int file) {
   auto& files = OpenFiles();
   auto it = files.find(file);
-  return it == files.end() ? INVALID_HANDLE_VALUE : it->second;
+  return it == files.end() ? INVALID_HANDLE_VALUE : it->second.Get();
 }
 
-int NewNumber(HANDLE h) {
+int NewNumber(ScopedHandle h) {
   auto& files = OpenFiles();
   while (g_nextNumber == 0 || files.count(g_nextNumber)) {
     g_nextNumber = g_nextNumber == INT_MAX ? 1 : g_nextNumber + 1;
   }
   int number = g_nextNumber;
   g_nextNumber = g_nextNumber == INT_MAX ? 1 : g_nextNumber + 1;
-  files[number] = h;
+  files[number] = std::move(h);
   return number;
 }
 
@@ -69,30 +71,35 @@ long long ReadInto(HANDLE h, unsigned char* p, size_t n) {
   return static_cast<long long>(got);
 }
 
-bool DeleteTree(const std::wstring& dir) {
+bool DeleteTree(const std::wstring& dir);
+
+// Deletes what a folder holds. The search is closed on return, before the folder itself goes.
+void DeleteContents(const std::wstring& dir) {
   WIN32_FIND_DATAW fd;
-  HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = fd.cFileName;
-      if (name == L"." || name == L"..") continue;
-      std::wstring path = dir + L"\\" + name;
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
-        SetFileAttributesW(path.c_str(), fd.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
-      }
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        // A junction is removed itself; what it points at is left alone.
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-          RemoveDirectoryW(path.c_str());
-        } else {
-          DeleteTree(path);
-        }
+  ScopedFindHandle find(FindFirstFileW((dir + L"\\*").c_str(), &fd));
+  if (!find.IsValid()) return;
+  do {
+    std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") continue;
+    std::wstring path = dir + L"\\" + name;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+      SetFileAttributesW(path.c_str(), fd.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      // A junction is removed itself; what it points at is left alone.
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        RemoveDirectoryW(path.c_str());
       } else {
-        DeleteFileW(path.c_str());
+        DeleteTree(path);
       }
-    } while (FindNextFileW(find, &fd));
-    FindClose(find);
-  }
+    } else {
+      DeleteFileW(path.c_str());
+    }
+  } while (FindNextFileW(find, &fd));
+}
+
+bool DeleteTree(const std::wstring& dir) {
+  DeleteContents(dir);
   return RemoveDirectoryW(dir.c_str()) != 0;
 }
 
@@ -100,10 +107,10 @@ bool DeleteTree(const std::wstring& dir) {
 
 int FileOpen(const Text& path, FileAccess access, FileShare share) {
   if (path.empty()) return 0;
-  HANDLE h = CreateFileW(WideFromGbk(path).c_str(), AccessFlags(access), ShareFlags(share),
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 0;
-  return NewNumber(h);
+  ScopedHandle h(CreateFileW(WideFromGbk(path).c_str(), AccessFlags(access), ShareFlags(share),
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.IsValid()) return 0;
+  return NewNumber(std::move(h));
 }
 
 int32_t FileLength(int file) {
@@ -147,7 +154,6 @@ void FileClose(int file) {
   auto& files = OpenFiles();
   auto it = files.find(file);
   if (it == files.end()) return;
-  CloseHandle(it->second);
   files.erase(it);
 }
 
@@ -160,10 +166,10 @@ bool FileExists(const Text& path) {
 bool FileReadAll(const Text& path, Bytes* out) {
   out->clear();
   if (path.empty()) return false;
-  HANDLE h = CreateFileW(WideFromGbk(path).c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  ScopedHandle h(CreateFileW(WideFromGbk(path).c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.IsValid()) return false;
   LARGE_INTEGER size;
   bool ok = GetFileSizeEx(h, &size) != 0 && size.QuadPart <= INT32_MAX;
   if (ok) {
@@ -171,15 +177,14 @@ bool FileReadAll(const Text& path, Bytes* out) {
          ReadInto(h, out->data(), out->size()) == static_cast<long long>(out->size());
     if (!ok) out->clear();
   }
-  CloseHandle(h);
   return ok;
 }
 
 bool FileWriteBlocks(const Text& path, std::initializer_list<const Bytes*> blocks) {
   if (path.empty()) return false;
-  HANDLE h = CreateFileW(WideFromGbk(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  ScopedHandle h(CreateFileW(WideFromGbk(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.IsValid()) return false;
   bool ok = true;
   for (const Bytes* b : blocks) {
     if (!b || b->empty()) continue;
@@ -193,7 +198,8 @@ bool FileWriteBlocks(const Text& path, std::initializer_list<const Bytes*> block
     }
     if (!ok) break;
   }
-  if (!CloseHandle(h)) ok = false;
+  // The close counts too: data the system held back can fail to be written then.
+  if (!h.Close()) ok = false;
   return ok;
 }
 

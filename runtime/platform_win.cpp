@@ -3,6 +3,7 @@
 
 #include "runtime/gbk.h"
 #include "runtime/platform.h"
+#include "runtime/scoped_win.h"
 
 void ProcessPendingMessages() {
   MSG msg;
@@ -62,13 +63,12 @@ bool StartProgramHidden(const Text& program, const Text& commandLine, bool wait)
                       &pi)) {
     return false;
   }
+  const ScopedProcessInfo started(pi);
   if (wait) {
-    WaitForSingleObject(pi.hProcess, INFINITE);
+    WaitForSingleObject(started.process, INFINITE);
   } else {
-    WaitForInputIdle(pi.hProcess, 1000);  // a console program has no input queue: no wait
+    WaitForInputIdle(started.process, 1000);  // a console program has no input queue: no wait
   }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
   return true;
 }
 
@@ -76,10 +76,10 @@ bool RegistryWrite(RegistryRoot root, const Text& keyAndName, const Text& value)
   int cut = TextFindLastByte(keyAndName, '\\');
   Text key = cut < 0 ? Text() : TextPiece(keyAndName, 1, cut - 1);
   Text name = cut < 0 ? keyAndName : TextFrom(keyAndName, cut + 1);
-  HKEY h = nullptr;
+  ScopedRegKey h;
   HKEY base = root == RegistryRoot::CurrentUser ? HKEY_CURRENT_USER : HKEY_CLASSES_ROOT;
   if (RegCreateKeyExW(base, WideFromGbk(key).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                      nullptr, &h, nullptr) != ERROR_SUCCESS) {
+                      nullptr, h.Receive(), nullptr) != ERROR_SUCCESS) {
     return false;
   }
   std::wstring v = WideFromGbk(value);
@@ -87,7 +87,6 @@ bool RegistryWrite(RegistryRoot root, const Text& keyAndName, const Text& value)
   LONG r = RegSetValueExW(h, n.empty() ? nullptr : n.c_str(), 0, REG_SZ,
                           reinterpret_cast<const BYTE*>(v.c_str()),
                           static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t)));
-  RegCloseKey(h);
   return r == ERROR_SUCCESS;
 }
 

@@ -107,6 +107,9 @@ struct ScopedProcessInfo {
   ScopedHandle process;
   ScopedHandle thread;
   DWORD processId = 0;
+
+  ScopedProcessInfo() = default;
+  explicit ScopedProcessInfo(const PROCESS_INFORMATION& pi) { Attach(pi); }
   // Takes over the handles that CreateProcess filled in.
   void Attach(const PROCESS_INFORMATION& pi) {
     process.Attach(pi.hProcess);

@@ -11,12 +11,15 @@
 // getters give the last values.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "runtime/picture.h"
+#include "runtime/scoped_win.h"
 #include "runtime/text.h"
 
 struct Rgb {
@@ -52,7 +55,7 @@ struct Bounds {
 class Window;
 class CartoonObject;
 struct BoxCanvas;
-struct UiAccess;  // the window procedures and the units' dealings with each other
+struct UiAccess;  // the window procedures
 
 // What the placed units share: a position in the window, read and written one value at a time.
 class PlacedUnit {
@@ -74,7 +77,6 @@ class PlacedUnit {
   // Called after the bounds changed; old is what they were.
   virtual void Moved(const Bounds& old) = 0;
 
-  friend struct UiAccess;
   Window* owner_;
   Bounds bounds_;
 };
@@ -95,13 +97,13 @@ class Button : public PlacedUnit {
   const Text& Caption() const { return caption_; }
   void SetClickHandler(std::function<void()> handler) { onClick_ = std::move(handler); }
 
-  void* Handle() const { return hwnd_; }  // the HWND
+  HWND Handle() const { return hwnd_; }
 
  private:
-  friend struct UiAccess;
+  friend class Window;  // hands it its clicks, and tells it when the window has gone
   void Moved(const Bounds& old) override;
 
-  void* hwnd_ = nullptr;
+  HWND hwnd_ = nullptr;
   int id_;
   Text caption_;
   bool visible_ = false;
@@ -125,15 +127,19 @@ class TransLabel : public PlacedUnit {
   void SetVisible(bool visible);
   bool Visible() const { return visible_; }
 
-  void* FontHandle() const { return font_; }  // the HFONT
+  HFONT FontHandle() const { return font_; }
 
  private:
-  friend struct UiAccess;
+  friend class Window;  // paints it
   void Moved(const Bounds& old) override;
+  // Has the window repaint a rectangle of its client area.
+  void Repaint(const Bounds& b);
+  // Draws the text onto dc, whose origin lies at (originX, originY) of the client area.
+  void Paint(HDC dc, int originX, int originY) const;
 
   Text text_;
   Rgb colour_;
-  void* font_ = nullptr;
+  ScopedFont font_;
   bool visible_ = true;
 };
 
@@ -157,7 +163,6 @@ class CartoonObject {
   const Bounds& Place() const { return bounds_; }
 
  private:
-  friend struct UiAccess;
   friend class CartoonBox;
   Bounds bounds_;
   std::shared_ptr<const Picture> picture_;
@@ -193,11 +198,12 @@ class CartoonBox : public PlacedUnit {
     onRightButtonDown_ = std::move(handler);
   }
 
-  void* Handle() const { return hwnd_; }      // the HWND
-  void* FontHandle() const { return font_; }  // the HFONT
+  HWND Handle() const { return hwnd_; }
+  HFONT FontHandle() const { return font_; }
 
  private:
-  friend struct UiAccess;
+  friend struct UiAccess;  // the box's window procedure
+  friend class Window;     // makes the box's window, and tells it when it has gone
   struct Sprite {
     std::shared_ptr<const Picture> picture;
     int x;
@@ -208,11 +214,22 @@ class CartoonBox : public PlacedUnit {
     Text text;
   };
   void Moved(const Bounds& old) override;
+  // Makes the box's window in its owner's, below the units added before it.
+  void CreateChildWindow();
+  // Draws the canvas for a size: the background colour, the picture from the top-left corner,
+  // and, when keepDrawing, what the old canvas showed where the two overlap.
+  void RenderCanvas(int width, int height, bool keepDrawing);
 
-  void* hwnd_ = nullptr;
+  LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT OnSize(int width, int height);
+  LRESULT OnPaint();
+  LRESULT OnRightButtonDown(int x, int y, int keys);
+  LRESULT OnNcDestroy(UINT msg, WPARAM wp, LPARAM lp);
+
+  HWND hwnd_ = nullptr;
   Rgb background_;
   Rgb textColour_;
-  void* font_ = nullptr;
+  ScopedFont font_;
   Picture picture_;
   std::unique_ptr<BoxCanvas> canvas_;  // what has been drawn
   std::unique_ptr<BoxCanvas> frame_;   // where a paint is put together before it is shown
@@ -228,7 +245,6 @@ class Timer {
   int Interval() const { return interval_; }
 
  private:
-  friend struct UiAccess;
   friend class Window;
   int id_;
   int interval_;
@@ -259,23 +275,27 @@ class MenuBar {
   // point, and returns once it has closed; a pick runs the item's handler as from the menu bar.
   bool Popup(const Text& caption, int screenX, int screenY);
 
-  void* Handle() const { return bar_; }  // the HMENU of the bar
+  HMENU Handle() const { return bar_; }
 
  private:
-  friend struct UiAccess;
+  friend class Window;  // hands it the picks, and tells it when the window has gone
   struct Item {
     Text caption;
-    void* parent;  // HMENU
+    HMENU parent;
     unsigned position;
-    void* subMenu;  // HMENU, or null for a plain item
+    HMENU subMenu;  // null for a plain item
     int id;
     std::function<void()> onChosen;
   };
-  void Build(void* menu, const std::vector<MenuEntry>& tree, int* nextId);
+  void Build(HMENU menu, const std::vector<MenuEntry>& tree, int* nextId);
   const Item* Find(const Text& caption) const;
+  // Runs the handler of the plain item with the id; false when there is none.
+  bool Chosen(int id);
+  // The window has destroyed the bar and its sub-menus.
+  void Gone();
 
   Window* owner_;
-  void* bar_ = nullptr;
+  HMENU bar_ = nullptr;
   std::vector<Item> items_;
 };
 
@@ -316,18 +336,41 @@ class Window {
   bool Exists() const { return hwnd_ != nullptr; }
   int ClientWidth() const;
   int ClientHeight() const;
+  // Asks the window to close, as its close box does; the request is posted, so the close query
+  // runs once messages are next dispatched.
+  void Close() { if (hwnd_) PostMessageW(hwnd_, WM_CLOSE, 0, 0); }
 
-  void* Handle() const { return hwnd_; }  // the HWND
+  HWND Handle() const { return hwnd_; }
 
  private:
-  friend struct UiAccess;
+  friend struct UiAccess;   // the window procedure
+  friend class TransLabel;  // repaints where it lies
+  friend class CartoonBox;  // has the labels above it painted
   enum class Kind { Button, Label, Box, Object };
   struct Entry {
     Kind kind;
     void* unit;
   };
 
-  void* hwnd_ = nullptr;
+  // Repaints a rectangle of the client area, the units in it included.
+  void Invalidate(const Bounds& b);
+  // Draws the labels that lie above unit (all labels for null) onto dc, whose origin lies at
+  // (originX, originY) of the client area; the lowest label first.
+  void PaintLabelsAbove(const void* unit, HDC dc, int originX, int originY) const;
+  // The window has been destroyed: the units forget theirs.
+  void Gone();
+
+  LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT OnSize();
+  LRESULT OnClose();
+  LRESULT OnDestroy();
+  LRESULT OnTimer(WPARAM id);
+  LRESULT OnCommand(WPARAM wp, LPARAM lp);
+  LRESULT OnEraseBackground(HDC dc);
+  LRESULT OnPaint();
+  LRESULT OnSetCursor(WPARAM wp, LPARAM lp);
+
+  HWND hwnd_ = nullptr;
   WindowSetup setup_;
   bool started_ = false;
   std::vector<Entry> stack_;  // top first

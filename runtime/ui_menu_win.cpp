@@ -10,12 +10,11 @@ MenuBar::MenuBar(Window* owner, const std::vector<MenuEntry>& tree, int firstId)
 
 MenuBar::~MenuBar() {
   // A menu that a window still holds goes with the window; only a detached one is ours.
-  HWND h = UiAccess::Hwnd(owner_);
-  if (bar_ && !(h && GetMenu(h) == bar_)) DestroyMenu(static_cast<HMENU>(bar_));
+  HWND h = owner_ ? owner_->Handle() : nullptr;
+  if (bar_ && !(h && GetMenu(h) == bar_)) DestroyMenu(bar_);
 }
 
-void MenuBar::Build(void* menu, const std::vector<MenuEntry>& tree, int* nextId) {
-  HMENU m = static_cast<HMENU>(menu);
+void MenuBar::Build(HMENU m, const std::vector<MenuEntry>& tree, int* nextId) {
   for (const MenuEntry& entry : tree) {
     const unsigned position = static_cast<unsigned>(GetMenuItemCount(m));
     if (entry.separator) {
@@ -47,9 +46,9 @@ const MenuBar::Item* MenuBar::Find(const Text& caption) const {
 bool MenuBar::SetItemEnabled(const Text& caption, bool enabled) {
   const Item* item = Find(caption);
   if (!item || !bar_) return false;
-  EnableMenuItem(static_cast<HMENU>(item->parent), item->position,
+  EnableMenuItem(item->parent, item->position,
                  MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
-  HWND h = UiAccess::Hwnd(owner_);
+  HWND h = owner_ ? owner_->Handle() : nullptr;
   if (item->parent == bar_ && h) DrawMenuBar(h);
   return true;
 }
@@ -57,25 +56,23 @@ bool MenuBar::SetItemEnabled(const Text& caption, bool enabled) {
 bool MenuBar::ItemEnabled(const Text& caption) const {
   const Item* item = Find(caption);
   if (!item || !bar_) return false;
-  const UINT state =
-      GetMenuState(static_cast<HMENU>(item->parent), item->position, MF_BYPOSITION);
+  const UINT state = GetMenuState(item->parent, item->position, MF_BYPOSITION);
   return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
 }
 
 bool MenuBar::Popup(const Text& caption, int screenX, int screenY) {
   const Item* item = Find(caption);
-  HWND h = UiAccess::Hwnd(owner_);
+  HWND h = owner_ ? owner_->Handle() : nullptr;
   if (!item || !item->subMenu || !h) return false;
   // Without the foreground the pop-up would not close when the user clicks elsewhere.
   SetForegroundWindow(h);
   // The pick arrives as WM_COMMAND, as from the menu bar, once the pop-up has closed.
-  return TrackPopupMenu(static_cast<HMENU>(item->subMenu),
-                        TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screenX, screenY, 0, h,
-                        nullptr) != 0;
+  return TrackPopupMenu(item->subMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screenX,
+                        screenY, 0, h, nullptr) != 0;
 }
 
-bool UiAccess::MenuChosen(MenuBar* menu, int id) {
-  for (const MenuBar::Item& item : menu->items_) {
+bool MenuBar::Chosen(int id) {
+  for (const Item& item : items_) {
     if (item.id == id && item.subMenu == nullptr) {
       CallSafely(item.onChosen);
       return true;
@@ -84,8 +81,7 @@ bool UiAccess::MenuChosen(MenuBar* menu, int id) {
   return false;
 }
 
-void UiAccess::MenuGone(MenuBar* menu) {
-  // DestroyWindow has destroyed the bar and its sub-menus.
-  menu->bar_ = nullptr;
-  menu->items_.clear();
+void MenuBar::Gone() {
+  bar_ = nullptr;
+  items_.clear();
 }

@@ -17,9 +17,9 @@ constexpr int kFirstButtonId = 100;
 constexpr int kFirstTimerId = 1;
 constexpr int kFirstMenuId = 1000;
 
-void MoveChild(void* hwnd, const Bounds& b) {
+void MoveChild(HWND hwnd, const Bounds& b) {
   if (!hwnd) return;
-  SetWindowPos(static_cast<HWND>(hwnd), nullptr, b.left, b.top, std::max(b.width, 0),
+  SetWindowPos(hwnd, nullptr, b.left, b.top, std::max(b.width, 0),
                std::max(b.height, 0), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -51,6 +51,10 @@ HFONT CreateFontFromInfo(const FontInfo& s) {
                      static_cast<DWORD>(s.pitchAndFamily), WideFromGbk(s.face).c_str());
 }
 
+void PlaceAtBottom(HWND child) {
+  SetWindowPos(child, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 // --- Placed units ------------------------------------------------------------------------------
 
 void PlacedUnit::SetBounds(const Bounds& b) {
@@ -68,7 +72,7 @@ void PlacedUnit::SetHeight(int v) { SetBounds({bounds_.left, bounds_.top, bounds
 
 Button::Button(Window* owner, const Bounds& b, const Text& caption, int id)
     : PlacedUnit(owner, b), id_(id), caption_(caption) {
-  HWND parent = UiAccess::Hwnd(owner);
+  HWND parent = owner ? owner->Handle() : nullptr;
   if (!parent) return;
   HWND h = CreateWindowExW(0, L"BUTTON", WideFromGbk(caption).c_str(),
                            WS_CHILD | WS_TABSTOP | WS_CLIPSIBLINGS | BS_PUSHBUTTON | BS_CENTER |
@@ -79,26 +83,26 @@ Button::Button(Window* owner, const Bounds& b, const Text& caption, int id)
   if (!h) return;
   hwnd_ = h;
   SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-  UiAccess::PlaceChild(owner, h);
+  PlaceAtBottom(h);
 }
 
 Button::~Button() {
-  if (hwnd_) DestroyWindow(static_cast<HWND>(hwnd_));
+  if (hwnd_) DestroyWindow(hwnd_);
 }
 
 void Button::SetVisible(bool visible) {
   visible_ = visible;
-  if (hwnd_) ShowWindow(static_cast<HWND>(hwnd_), visible ? SW_SHOWNA : SW_HIDE);
+  if (hwnd_) ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
 }
 
 void Button::SetEnabled(bool enabled) {
   enabled_ = enabled;
-  if (hwnd_) EnableWindow(static_cast<HWND>(hwnd_), enabled);
+  if (hwnd_) EnableWindow(hwnd_, enabled);
 }
 
 void Button::SetCaption(const Text& caption) {
   caption_ = caption;
-  if (hwnd_) SetWindowTextW(static_cast<HWND>(hwnd_), WideFromGbk(caption).c_str());
+  if (hwnd_) SetWindowTextW(hwnd_, WideFromGbk(caption).c_str());
 }
 
 void Button::Moved(const Bounds&) { MoveChild(hwnd_, bounds_); }
@@ -108,48 +112,47 @@ void Button::Moved(const Bounds&) { MoveChild(hwnd_, bounds_); }
 TransLabel::TransLabel(Window* owner, const Bounds& b, Rgb colour, const FontInfo& font)
     : PlacedUnit(owner, b), colour_(colour), font_(CreateFontFromInfo(font)) {}
 
-TransLabel::~TransLabel() {
-  if (font_) DeleteObject(static_cast<HFONT>(font_));
-}
+TransLabel::~TransLabel() = default;
 
 void TransLabel::SetText(const Text& text) {
   if (text == text_) return;
   text_ = text;
-  UiAccess::Invalidate(owner_, bounds_);
+  Repaint(bounds_);
 }
 
 void TransLabel::SetColour(Rgb colour) {
   colour_ = colour;
-  UiAccess::Invalidate(owner_, bounds_);
+  Repaint(bounds_);
 }
 
 void TransLabel::SetVisible(bool visible) {
   if (visible == visible_) return;
   visible_ = visible;
-  UiAccess::Invalidate(owner_, bounds_);
+  Repaint(bounds_);
 }
 
 void TransLabel::Moved(const Bounds& old) {
-  UiAccess::Invalidate(owner_, old);
-  UiAccess::Invalidate(owner_, bounds_);
+  Repaint(old);
+  Repaint(bounds_);
 }
 
-void UiAccess::PaintLabel(const TransLabel* label, HDC dc, int originX, int originY) {
-  if (!label->visible_ || label->text_.empty() || label->bounds_.width <= 0 ||
-      label->bounds_.height <= 0)
-    return;
-  RECT r = RectFromBounds(label->bounds_);
+void TransLabel::Repaint(const Bounds& b) {
+  if (owner_) owner_->Invalidate(b);
+}
+
+void TransLabel::Paint(HDC dc, int originX, int originY) const {
+  if (!visible_ || text_.empty() || bounds_.width <= 0 || bounds_.height <= 0) return;
+  RECT r = RectFromBounds(bounds_);
   OffsetRect(&r, -originX, -originY);
-  const std::wstring text = WideFromGbk(label->text_);
-  HGDIOBJ oldFont = SelectObject(dc, label->font_ ? static_cast<HFONT>(label->font_)
-                                                  : GetStockObject(DEFAULT_GUI_FONT));
+  const std::wstring text = WideFromGbk(text_);
+  ScopedSelectObject font(dc, font_ ? static_cast<HGDIOBJ>(font_)
+                                    : GetStockObject(DEFAULT_GUI_FONT));
   const int oldMode = SetBkMode(dc, TRANSPARENT);
-  const COLORREF oldColour = SetTextColor(dc, ColourRef(label->colour_));
+  const COLORREF oldColour = SetTextColor(dc, ColourRef(colour_));
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
             DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
   SetTextColor(dc, oldColour);
   SetBkMode(dc, oldMode);
-  SelectObject(dc, oldFont);
 }
 
 // --- Window ------------------------------------------------------------------------------------
@@ -175,7 +178,7 @@ Window::Window(const WindowSetup& setup) : setup_(setup) {
 }
 
 Window::~Window() {
-  if (hwnd_) DestroyWindow(static_cast<HWND>(hwnd_));
+  if (hwnd_) DestroyWindow(hwnd_);
 }
 
 Button* Window::AddButton(const Bounds& b, const Text& caption) {
@@ -195,7 +198,7 @@ CartoonBox* Window::AddCartoonBox(const Bounds& b, Rgb background, Rgb textColou
                                   const FontInfo& font) {
   boxes_.push_back(std::make_unique<CartoonBox>(this, b, background, textColour, font));
   stack_.push_back({Kind::Box, boxes_.back().get()});
-  UiAccess::CreateBoxWindow(this, boxes_.back().get());
+  boxes_.back()->CreateChildWindow();
   return boxes_.back().get();
 }
 
@@ -209,24 +212,22 @@ Timer* Window::AddTimer(int intervalMs, std::function<void()> onTick) {
   const int id = kFirstTimerId + static_cast<int>(timers_.size());
   timers_.push_back(std::make_unique<Timer>(id, intervalMs, std::move(onTick)));
   if (started_ && hwnd_)
-    SetTimer(static_cast<HWND>(hwnd_), static_cast<UINT_PTR>(id), static_cast<UINT>(intervalMs),
-             nullptr);
+    SetTimer(hwnd_, static_cast<UINT_PTR>(id), static_cast<UINT>(intervalMs), nullptr);
   return timers_.back().get();
 }
 
 MenuBar* Window::SetMenuBar(const std::vector<MenuEntry>& tree) {
   auto menu = std::make_unique<MenuBar>(this, tree, kFirstMenuId);
-  if (hwnd_) SetMenu(static_cast<HWND>(hwnd_), static_cast<HMENU>(menu->Handle()));
+  if (hwnd_) SetMenu(hwnd_, menu->Handle());
   menu_ = std::move(menu);  // the window's old menu, if any, is destroyed with the old object
   return menu_.get();
 }
 
 void Window::Show() {
-  HWND h = static_cast<HWND>(hwnd_);
-  if (!h) return;
-  ShowWindow(h, SW_SHOW);
+  if (!hwnd_) return;
+  ShowWindow(hwnd_, SW_SHOW);
   for (const auto& t : timers_)
-    SetTimer(h, static_cast<UINT_PTR>(t->id_), static_cast<UINT>(std::max(t->interval_, 1)),
+    SetTimer(hwnd_, static_cast<UINT_PTR>(t->id_), static_cast<UINT>(std::max(t->interval_, 1)),
              nullptr);
   CallSafely(setup_.onCreated);
   CallSafely(setup_.onResized);
@@ -235,45 +236,41 @@ void Window::Show() {
 
 int Window::ClientWidth() const {
   RECT r = {};
-  if (hwnd_) GetClientRect(static_cast<HWND>(hwnd_), &r);
+  if (hwnd_) GetClientRect(hwnd_, &r);
   return r.right - r.left;
 }
 
 int Window::ClientHeight() const {
   RECT r = {};
-  if (hwnd_) GetClientRect(static_cast<HWND>(hwnd_), &r);
+  if (hwnd_) GetClientRect(hwnd_, &r);
   return r.bottom - r.top;
 }
 
-void UiAccess::Invalidate(Window* w, const Bounds& b) {
-  HWND h = Hwnd(w);
-  if (!h || b.width <= 0 || b.height <= 0) return;
+void Window::Invalidate(const Bounds& b) {
+  if (!hwnd_ || b.width <= 0 || b.height <= 0) return;
   RECT r = RectFromBounds(b);
-  RedrawWindow(h, &r, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  RedrawWindow(hwnd_, &r, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
-void UiAccess::PaintLabelsAbove(const Window* w, const void* unit, HDC dc, int originX,
-                                int originY) {
-  size_t below = w->stack_.size();
-  for (size_t i = 0; i < w->stack_.size(); ++i) {
-    if (w->stack_[i].unit == unit) below = i;
+void Window::PaintLabelsAbove(const void* unit, HDC dc, int originX, int originY) const {
+  size_t below = stack_.size();
+  for (size_t i = 0; i < stack_.size(); ++i) {
+    if (stack_[i].unit == unit) below = i;
   }
   for (size_t i = below; i-- > 0;) {
-    if (w->stack_[i].kind == Window::Kind::Label)
-      PaintLabel(static_cast<const TransLabel*>(w->stack_[i].unit), dc, originX, originY);
+    if (stack_[i].kind == Kind::Label)
+      static_cast<const TransLabel*>(stack_[i].unit)->Paint(dc, originX, originY);
   }
 }
 
-void UiAccess::PlaceChild(Window*, HWND child) {
-  SetWindowPos(child, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+void Window::Gone() {
+  hwnd_ = nullptr;
+  for (auto& b : buttons_) b->hwnd_ = nullptr;
+  for (auto& b : boxes_) b->hwnd_ = nullptr;
+  if (menu_) menu_->Gone();
 }
 
-void UiAccess::Gone(Window* w) {
-  w->hwnd_ = nullptr;
-  for (auto& b : w->buttons_) b->hwnd_ = nullptr;
-  for (auto& b : w->boxes_) b->hwnd_ = nullptr;
-  if (w->menu_) MenuGone(w->menu_.get());
-}
+// --- Window procedure --------------------------------------------------------------------------
 
 LRESULT CALLBACK UiAccess::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NCCREATE) {
@@ -286,82 +283,97 @@ LRESULT CALLBACK UiAccess::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
   if (!w) return DefWindowProcW(hwnd, msg, wp, lp);
   if (msg == WM_NCDESTROY) {
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    Gone(w);
+    w->Gone();
     if (--gLiveWindows == 0) PostQuitMessage(0);
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
   try {
-    return OnWindowMessage(w, msg, wp, lp);
+    return w->OnMessage(msg, wp, lp);
   } catch (...) {
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
 }
 
-LRESULT UiAccess::OnWindowMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
-  HWND hwnd = Hwnd(w);
+LRESULT Window::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_SIZE:
-      if (w->started_) CallSafely(w->setup_.onResized);
-      return 0;
-    case WM_CLOSE: {
-      bool mayClose = true;
-      if (w->setup_.onMayClose) {
-        try {
-          mayClose = w->setup_.onMayClose();
-        } catch (...) {
-          mayClose = false;
-        }
-      }
-      if (mayClose) DestroyWindow(hwnd);
-      return 0;
-    }
-    case WM_DESTROY:
-      for (const auto& t : w->timers_) KillTimer(hwnd, static_cast<UINT_PTR>(t->id_));
-      CallSafely(w->setup_.onDestroying);
-      return 0;
-    case WM_TIMER:
-      for (const auto& t : w->timers_) {
-        if (static_cast<WPARAM>(t->id_) == wp) CallSafely(t->onTick_);
-      }
-      return 0;
-    case WM_COMMAND:
-      if (lp != 0) {
-        if (HIWORD(wp) == BN_CLICKED) {
-          for (const auto& b : w->buttons_) {
-            if (b->id_ == LOWORD(wp)) CallSafely(b->onClick_);
-          }
-        }
-      } else if (HIWORD(wp) == 0 && w->menu_) {
-        MenuChosen(w->menu_.get(), LOWORD(wp));
-      }
-      return 0;
-    case WM_ERASEBKGND: {
-      RECT r;
-      GetClientRect(hwnd, &r);
-      HBRUSH brush = CreateSolidBrush(ColourRef(w->setup_.background));
-      FillRect(reinterpret_cast<HDC>(wp), &r, brush);
-      DeleteObject(brush);
-      return 1;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      PaintLabelsAbove(w, nullptr, dc, 0, 0);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_SETCURSOR:
-      if (gWaitCursor) {
-        SetCursor(LoadCursor(nullptr, IDC_WAIT));
-        return TRUE;
-      }
-      break;
-    case WM_HELP:
-      return TRUE;
-    default:
-      break;
+    case WM_SIZE: return OnSize();
+    case WM_CLOSE: return OnClose();
+    case WM_DESTROY: return OnDestroy();
+    case WM_TIMER: return OnTimer(wp);
+    case WM_COMMAND: return OnCommand(wp, lp);
+    case WM_ERASEBKGND: return OnEraseBackground(reinterpret_cast<HDC>(wp));
+    case WM_PAINT: return OnPaint();
+    case WM_SETCURSOR: return OnSetCursor(wp, lp);
+    case WM_HELP: return TRUE;  // F1 opens no help
+    default: return DefWindowProcW(hwnd_, msg, wp, lp);
   }
-  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT Window::OnSize() {
+  if (started_) CallSafely(setup_.onResized);
+  return 0;
+}
+
+LRESULT Window::OnClose() {
+  bool mayClose = true;
+  if (setup_.onMayClose) {
+    try {
+      mayClose = setup_.onMayClose();
+    } catch (...) {
+      mayClose = false;
+    }
+  }
+  if (mayClose) DestroyWindow(hwnd_);
+  return 0;
+}
+
+LRESULT Window::OnDestroy() {
+  for (const auto& t : timers_) KillTimer(hwnd_, static_cast<UINT_PTR>(t->id_));
+  CallSafely(setup_.onDestroying);
+  return 0;
+}
+
+LRESULT Window::OnTimer(WPARAM id) {
+  for (const auto& t : timers_) {
+    if (static_cast<WPARAM>(t->id_) == id) CallSafely(t->onTick_);
+  }
+  return 0;
+}
+
+// A control's notification carries its window; a menu pick carries none and a code of 0.
+LRESULT Window::OnCommand(WPARAM wp, LPARAM lp) {
+  if (lp != 0) {
+    if (HIWORD(wp) == BN_CLICKED) {
+      for (const auto& b : buttons_) {
+        if (b->id_ == LOWORD(wp)) CallSafely(b->onClick_);
+      }
+    }
+  } else if (HIWORD(wp) == 0 && menu_) {
+    menu_->Chosen(LOWORD(wp));
+  }
+  return 0;
+}
+
+LRESULT Window::OnEraseBackground(HDC dc) {
+  RECT r;
+  GetClientRect(hwnd_, &r);
+  ScopedBrush brush(CreateSolidBrush(ColourRef(setup_.background)));
+  FillRect(dc, &r, brush);
+  return 1;
+}
+
+LRESULT Window::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd_, &ps);
+  PaintLabelsAbove(nullptr, dc, 0, 0);
+  EndPaint(hwnd_, &ps);
+  return 0;
+}
+
+LRESULT Window::OnSetCursor(WPARAM wp, LPARAM lp) {
+  if (!gWaitCursor) return DefWindowProcW(hwnd_, WM_SETCURSOR, wp, lp);
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  return TRUE;
 }
 
 // --- Message loop and cursor -------------------------------------------------------------------

@@ -24,7 +24,7 @@ namespace {
 int g_boxes = 0;
 void CountBox(const Text&, const Text&) { ++g_boxes; }
 
-HWND MainHwnd() { return static_cast<HWND>(MainWindow()->Handle()); }
+HWND MainHwnd() { return MainWindow()->Handle(); }
 
 RECT ChildRect(HWND child) {
   RECT r;
@@ -99,7 +99,7 @@ TEST_F(MainWindowTest, UnitsStandAsTheTemplateAndTheFirstLayoutPutsThem) {
 
   // D fills the client area; MsgBox1 sits 90 pixels above its bottom.
   ExpectBounds(D(), 0, 0, cw, ch, "D");
-  const RECT d = ChildRect(static_cast<HWND>(D()->Handle()));
+  const RECT d = ChildRect(D()->Handle());
   EXPECT_EQ(d.left, 0);
   EXPECT_EQ(d.top, 0);
   EXPECT_EQ(d.right, cw);
@@ -115,7 +115,7 @@ TEST_F(MainWindowTest, UnitsStandAsTheTemplateAndTheFirstLayoutPutsThem) {
   EXPECT_EQ(MsgBox()->Colour().b, 255);
 
   // 按钮1: hidden, enabled, a plain push button with its caption.
-  HWND button = static_cast<HWND>(Button1()->Handle());
+  HWND button = Button1()->Handle();
   ExpectBounds(Button1(), 90, 380, 80, 32, "Button1");
   const RECT b = ChildRect(button);
   EXPECT_EQ(b.left, 90);
@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, UnitsStandAsTheTemplateAndTheFirstLayoutPutsThem) {
 
   // Stacking among the child windows: the button lies above the box.
   EXPECT_EQ(GetWindow(MainHwnd(), GW_CHILD), button);
-  EXPECT_EQ(GetWindow(button, GW_HWNDNEXT), static_cast<HWND>(D()->Handle()));
+  EXPECT_EQ(GetWindow(button, GW_HWNDNEXT), D()->Handle());
 
   // The objects are templates only; the box holds no sprite yet.
   EXPECT_EQ(AnimObject1()->Transparency(), 80);
@@ -154,7 +154,7 @@ TEST_F(MainWindowTest, UnitsStandAsTheTemplateAndTheFirstLayoutPutsThem) {
 TEST_F(MainWindowTest, LabelsAndBoxUseTheFontsOfTheTemplate) {
   struct Case {
     const char* name;
-    void* font;
+    HFONT font;
     LONG height;
   } cases[] = {{"MsgBox1", MsgBox1()->FontHandle(), -12},
                {"MsgBox", MsgBox()->FontHandle(), -12},
@@ -162,7 +162,7 @@ TEST_F(MainWindowTest, LabelsAndBoxUseTheFontsOfTheTemplate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LOGFONTW f = {};
-    ASSERT_EQ(GetObjectW(static_cast<HFONT>(c.font), sizeof f, &f), static_cast<int>(sizeof f));
+    ASSERT_EQ(GetObjectW(c.font, sizeof f, &f), static_cast<int>(sizeof f));
     EXPECT_EQ(std::wstring(f.lfFaceName), L"\u5fae\u8f6f\u96c5\u9ed1");
     EXPECT_EQ(f.lfHeight, c.height);
     EXPECT_EQ(f.lfWeight, 400);
@@ -294,7 +294,7 @@ TEST_F(MainWindowTest, ClosingWithoutWorkingFilesSaysNothing) {
 TEST_F(MainWindowTest, EscapeEnterAndF1DoNothing) {
   HWND h = MainHwnd();
   Button1()->SetVisible(true);
-  HWND button = static_cast<HWND>(Button1()->Handle());
+  HWND button = Button1()->Handle();
   for (HWND focus : {h, button}) {
     SetFocus(focus);
     const HWND before = GetFocus();

@@ -111,7 +111,7 @@ class UiTest : public ::testing::Test {
     hidden_ = window_->AddTransLabel({20, 20, 100, 40}, {255, 0, 0}, TestFont(20));
     tile_ = window_->AddCartoonObject({0, 0, 10, 10});
     window_->Show();
-    SetForegroundWindow(static_cast<HWND>(window_->Handle()));
+    SetForegroundWindow(window_->Handle());
     box_->SetBackgroundPicture(SolidBmp(160, 120, kNavy));
     PumpMessagesFor(50);
   }
@@ -122,10 +122,10 @@ class UiTest : public ::testing::Test {
   }
 
   uint32_t BoxPixel(int x, int y) {
-    UpdateWindow(static_cast<HWND>(window_->Handle()));
+    UpdateWindow(window_->Handle());
     PumpMessagesFor(30);
     int w = 0, h = 0;
-    const std::vector<uint32_t> shot = CaptureClientArea(static_cast<HWND>(box_->Handle()), &w, &h);
+    const std::vector<uint32_t> shot = CaptureClientArea(box_->Handle(), &w, &h);
     if (x < 0 || y < 0 || x >= w || y >= h) return 0xFF000000u;
     return shot[static_cast<size_t>(y) * w + x];
   }
@@ -133,11 +133,11 @@ class UiTest : public ::testing::Test {
   // Counts the matching pixels of a part of the box; *found gets the rectangle they span.
   int CountInBox(int left, int top, int right, int bottom, bool (*match)(uint32_t),
                  RECT* found = nullptr) {
-    UpdateWindow(static_cast<HWND>(window_->Handle()));
+    UpdateWindow(window_->Handle());
     PumpMessagesFor(30);
     int w = 0, h = 0;
     const std::vector<uint32_t> shot =
-        CaptureClientArea(static_cast<HWND>(box_->Handle()), &w, &h);
+        CaptureClientArea(box_->Handle(), &w, &h);
     int n = 0;
     RECT span = {right, bottom, left, top};
     for (int y = top; y < bottom && y < h; ++y) {
@@ -163,7 +163,7 @@ class UiTest : public ::testing::Test {
 
 TEST_F(UiTest, ShowRunsCreatedThenResizedOnceAndEverySizeChangeAfter) {
   EXPECT_EQ(events_, (std::vector<std::string>{"created", "resized"}));
-  SetWindowPos(static_cast<HWND>(window_->Handle()), nullptr, 0, 0, 420, 330,
+  SetWindowPos(window_->Handle(), nullptr, 0, 0, 420, 330,
                SWP_NOMOVE | SWP_NOZORDER);
   EXPECT_EQ(events_.back(), "resized");
   EXPECT_EQ(events_.size(), 3u);
@@ -276,7 +276,7 @@ TEST_F(UiTest, LabelsAboveTheBoxShowTheirTextOnlyAndTheButtonCoversThem) {
   PumpMessagesFor(50);
   int w = 0, h = 0;
   const std::vector<uint32_t> shot =
-      CaptureClientArea(static_cast<HWND>(window_->Handle()), &w, &h);
+      CaptureClientArea(window_->Handle(), &w, &h);
   int redUnderButton = 0;
   for (int y = 150; y < 180; ++y) {
     for (int x = 200; x < 260; ++x) redUnderButton += IsReddish(shot[static_cast<size_t>(y) * w + x]);
@@ -310,7 +310,7 @@ TEST_F(UiTest, HandlersGetTheirEventsAndNothingTheyThrowEscapes) {
     keys = k;
     throw std::runtime_error("thrown by a handler");
   });
-  SendMessageW(static_cast<HWND>(box_->Handle()), WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT,
+  SendMessageW(box_->Handle(), WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT,
                MAKELPARAM(33, 44));
   EXPECT_EQ(x, 33);
   EXPECT_EQ(y, 44);
@@ -319,13 +319,13 @@ TEST_F(UiTest, HandlersGetTheirEventsAndNothingTheyThrowEscapes) {
   int clicks = 0;
   button_->SetClickHandler([&] { ++clicks; });
   button_->SetVisible(true);
-  SendMessageW(static_cast<HWND>(button_->Handle()), BM_CLICK, 0, 0);
+  SendMessageW(button_->Handle(), BM_CLICK, 0, 0);
   EXPECT_EQ(clicks, 1);
   button_->SetEnabled(false);
-  EXPECT_FALSE(IsWindowEnabled(static_cast<HWND>(button_->Handle())));
+  EXPECT_FALSE(IsWindowEnabled(button_->Handle()));
   button_->SetCaption("Go");
   wchar_t caption[8] = {};
-  GetWindowTextW(static_cast<HWND>(button_->Handle()), caption, 8);
+  GetWindowTextW(button_->Handle(), caption, 8);
   EXPECT_EQ(std::wstring(caption), L"Go");
 }
 
@@ -334,7 +334,7 @@ TEST_F(UiTest, TimersTickUntilTheWindowGoes) {
   window_->AddTimer(20, [&] { ++ticks; });
   PumpMessagesFor(300);
   EXPECT_GE(ticks, 3);
-  DestroyWindow(static_cast<HWND>(window_->Handle()));
+  DestroyWindow(window_->Handle());
   const int atEnd = ticks;
   PumpMessagesFor(100);
   EXPECT_EQ(ticks, atEnd);
@@ -357,14 +357,15 @@ TEST_F(UiTest, CloseQueryDecidesAndTheLoopEndsWithTheLastWindow) {
   setup.onDestroying = [&] { ++destroying; };
   Window second(setup);
   second.Show();
-  HWND h = static_cast<HWND>(second.Handle());
+  HWND h = second.Handle();
   SendMessageW(h, WM_CLOSE, 0, 0);
   EXPECT_TRUE(second.Exists());
   EXPECT_EQ(destroying, 0);
 
   window_.reset();  // one window left
   mayClose = true;
-  PostMessageW(h, WM_CLOSE, 0, 0);
+  second.Close();
+  EXPECT_TRUE(second.Exists()) << "the close request is posted, not sent";
   EXPECT_EQ(RunMessageLoop(), 0);
   EXPECT_FALSE(second.Exists());
   EXPECT_EQ(destroying, 1);
@@ -390,7 +391,7 @@ TEST_F(UiTest, PopupRunsThePickedItemsHandlerAfterItCloses) {
   s_pick_step = 0;
   const UINT_PTR timer = SetTimer(nullptr, 0, 50, PickFirstItemOfOpenPopup);
   RECT r;
-  GetWindowRect(static_cast<HWND>(window_->Handle()), &r);
+  GetWindowRect(window_->Handle(), &r);
   EXPECT_TRUE(menu->Popup("Menu", r.left + 30, r.top + 30));
   KillTimer(nullptr, timer);
   seen.push_back("returned");

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/scoped_win.h"
+
 namespace {
 
 using UnixNameFn = char*(CDECL*)(LPCWSTR);
@@ -110,15 +112,12 @@ bool WriteAll(HANDLE h, const char* p, DWORD n) {
 class Follower {
  public:
   Follower(std::wstring path, HANDLE out) : path_(std::move(path)), out_(out) {}
-  ~Follower() {
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-  }
   void Copy() {
-    if (file_ == INVALID_HANDLE_VALUE)
-      file_ = CreateFileW(path_.c_str(), GENERIC_READ,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, 0, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE) return;
+    if (!file_.IsValid())
+      file_.Attach(CreateFileW(path_.c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+    if (!file_.IsValid()) return;
     char buf[65536];
     DWORD n = 0;
     while (ReadFile(file_, buf, sizeof buf, &n, nullptr) && n > 0) {
@@ -130,17 +129,15 @@ class Follower {
  private:
   std::wstring path_;
   HANDLE out_;
-  HANDLE file_ = INVALID_HANDLE_VALUE;
+  ScopedHandle file_;
 };
 
 bool WriteArgs(const std::wstring& path, const std::vector<std::string>& args) {
   std::string all;
   for (const std::string& a : args) all.append(a).push_back('\0');
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bool ok = WriteAll(h, all.data(), static_cast<DWORD>(all.size()));
-  CloseHandle(h);
-  return ok;
+  ScopedHandle h(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  return h.IsValid() && WriteAll(h, all.data(), static_cast<DWORD>(all.size()));
 }
 
 int Fail(int code, const wchar_t* what, const std::wstring& detail) {
@@ -178,11 +175,10 @@ bool ScriptArgs(const std::wstring& script, std::vector<std::string>* args) {
 int ReadExitCode(const std::wstring& path) {
   char text[16] = {};
   DWORD n = 0;
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 127;
+  ScopedHandle h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, 0, nullptr));
+  if (!h.IsValid()) return 127;
   ReadFile(h, text, sizeof text - 1, &n, nullptr);
-  CloseHandle(h);
   return atoi(text);
 }
 
@@ -199,8 +195,7 @@ int RunAndFollow(const std::wstring& base) {
   PROCESS_INFORMATION pi = {};
   if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
     return Fail(127, L"cannot start", cmd);
-  if (pi.hProcess) CloseHandle(pi.hProcess);
-  if (pi.hThread) CloseHandle(pi.hThread);
+  ScopedProcessInfo{pi};  // closed at once: the child is followed through its files
 
   const std::wstring rcFile = base + L".rc";
   Follower out(base + L".out", GetStdHandle(STD_OUTPUT_HANDLE));
