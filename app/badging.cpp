@@ -47,7 +47,8 @@ BadgingValues ParseBadging(const Bytes& aaptOutput) {
   if (zero != std::string::npos) utf8.resize(zero);
   BadgingValues values;
   values.Label = GbkOrEmpty(Utf8ValueAfterKey(utf8, kLabelKey));
-  values.IconEntry = GbkOrEmpty(Utf8ValueAfterKey(utf8, kIconKey));
+  values.IconEntryUtf8 = Utf8ValueAfterKey(utf8, kIconKey);
+  values.IconEntry = GbkOrEmpty(values.IconEntryUtf8);
   if (values.IconEntry.empty()) values.IconEntry = kDefaultIconEntry;
   return values;
 }

@@ -14,6 +14,7 @@ Text ValueAfterKey(const Text& text, const Text& key);
 struct BadgingValues {
   Text Label;      // GBK; empty when absent or not representable in GBK
   Text IconEntry;  // GBK; kDefaultIconEntry when absent or not representable in GBK
+  Text IconEntryUtf8;  // as aapt printed it: the stored name's bytes; empty when absent
 };
 
 // Takes the label and the icon entry name out of aapt's output as it wrote it (UTF-8). Each
