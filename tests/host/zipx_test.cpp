@@ -183,10 +183,10 @@ TEST(ZipxCommandLine, SplitsAsTheCallerQuotes) {
       {"zip \"\xe6\xb5\x8b \xe8\xaf\x95.zip\" o", {"zip", "\xe6\xb5\x8b \xe8\xaf\x95.zip", "o"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SplitCommandLine(c.line), c.words) << c.line;
+    EXPECT_EQ(CommandLineWords(c.line), c.words) << c.line;
   }
   // The Windows build splits the UTF-16 command line.
-  EXPECT_EQ(SplitCommandLine(L"zip \"\u6d4b \u8bd5.zip\" o"),
+  EXPECT_EQ(CommandLineWords(L"zip \"\u6d4b \u8bd5.zip\" o"),
             (std::vector<std::wstring>{L"zip", L"\u6d4b \u8bd5.zip", L"o"}));
 }
 

@@ -10,7 +10,7 @@
 // empty word. A file name cannot hold a double quote, so a backslash is always taken as it
 // stands: a quoted folder that ends in one stays whole.
 template <typename Char>
-std::vector<std::basic_string<Char>> SplitCommandLine(const Char* line) {
+std::vector<std::basic_string<Char>> CommandLineWords(const Char* line) {
   std::vector<std::basic_string<Char>> words;
   std::basic_string<Char> word;
   bool inWord = false, quoted = false;

@@ -409,7 +409,7 @@ int Usage() {
 
 #ifdef _WIN32
 int main() {
-  const std::vector<std::wstring> args = SplitCommandLine(GetCommandLineW());
+  const std::vector<std::wstring> args = CommandLineWords(GetCommandLineW());
   return args.size() == 3 ? Unpack(args[1], args[2]) : Usage();
 }
 #else
