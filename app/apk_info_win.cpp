@@ -35,11 +35,10 @@ ApkInfo ReadApkInfo(Text& path) {
   info.Label = values.Label;
   FileDelete(output_file);
 
-  // aapt prints the icon entry's name as the package stores it (UTF-8 for Android's tools), so
-  // that is the name to look for. The extractor creates the file under the same characters,
-  // which the runtime reaches through GBK: a name that GBK cannot hold is neither extracted nor
-  // read. The name comes from the package: one that would lead out of the working folder is
-  // neither extracted nor read either. Both open the package without its icon.
+  // aapt prints the icon entry's name as the package stores it (UTF-8 from Android's tools): the
+  // name to look for. The extractor makes the file under the same characters, which the runtime
+  // reaches by their GBK form, so a name that GBK cannot hold is neither extracted nor read; nor
+  // is one that would lead out of the working folder. The package then opens without its icon.
   const Text entry = values.IconEntryUtf8.empty() ? Text(kDefaultIconEntry) : values.IconEntryUtf8;
   Text entry_path;
   if (Utf8ToGbk(entry, &entry_path) && IsSafeEntryName(entry_path)) {
