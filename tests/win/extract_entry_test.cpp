@@ -136,8 +136,7 @@ TEST_F(ExtractApkEntryTest, EntryAnnouncingMoreThan64MiBIsNeitherWrittenNorUnpac
     int64_t announced;
     int result;
   };
-  const std::vector<Case> cases = {
-      {64 << 20, 0}, {(64 << 20) + 1, -4}, {0xFFFFFFFF, -4}};
+  const std::vector<Case> cases = {{64 << 20, 0}, {(64 << 20) + 1, -4}, {0xFFFFFFFF, -4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.announced);
     FileDelete(run + "\\.tmp.zip");
