@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "apkzip/zip_reader.h"
-#include "app/texts.h"
 #include "runtime/files.h"
-#include "runtime/msgbox.h"
 #include "runtime/platform.h"
 
 namespace {
@@ -18,16 +16,21 @@ bool NameEquals(const ZipField& stored, const Text& name) {
                     [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
 }
 
+// The uncompressed size of the central record; bytes missing from a cut record count as zero.
+uint32_t UncompressedSize(const ZipCentralEntry& entry) {
+  const ZipField f = entry.UncompressedSize();
+  uint32_t v = 0;
+  for (size_t i = 0; i < f.size(); ++i) v |= static_cast<uint32_t>(f[i]) << (8 * i);
+  return v;
+}
+
 }  // namespace
 
 int ExtractApkEntry(const Text& apkPath, const Text& entryName) {
   const Text runDir = ProgramDir();
   // The extractor is tested before anything else, so a missing one is reported even when the
   // package is missing as well.
-  if (!FileExists(runDir + "\\zip\\zip.exe")) {
-    MessageBoxShow(Text(kZipMissing) + kSupplierContact);
-    return kExtractExtractorMissing;
-  }
+  if (!FileExists(runDir + "\\zip\\zip.exe")) return kExtractExtractorMissing;
   int result = kExtractDone;
   if (!FileExists(apkPath)) result = kExtractPackageNotFound;
 
@@ -38,7 +41,11 @@ int ExtractApkEntry(const Text& apkPath, const Text& entryName) {
   auto chosen = std::find_if(entries.begin(), entries.end(), [&](const ZipCentralEntry& e) {
     return NameEquals(e.Name(), entryName);
   });
-  if (chosen != entries.end()) reader.BuildSingleEntryZip(*chosen, archive);
+  if (chosen != entries.end()) {
+    // Judged by what the directory announces, before a byte of the entry is read.
+    if (UncompressedSize(*chosen) > kExtractMaxSize) return kExtractTooLarge;
+    reader.BuildSingleEntryZip(*chosen, archive);
+  }
   if (archive.empty()) return kExtractNothing;
 
   // The package stays open (others may only read it) while the archive is written and unpacked.

@@ -5,6 +5,7 @@
 #include "app/texts.h"
 #include "runner/console_runner.h"
 #include "runtime/files.h"
+#include "runtime/gbk.h"
 #include "runtime/msgbox.h"
 #include "runtime/ui.h"
 
@@ -34,13 +35,21 @@ ApkInfo ReadApkInfo(Text& path) {
   info.Label = values.Label;
   FileDelete(output_file);
 
-  // The icon name comes from the package: one that would lead out of the working folder is
-  // neither extracted nor read, and the package opens without its icon.
-  if (IsSafeEntryName(values.IconEntry)) {
+  // aapt prints the icon entry's name as the package stores it (UTF-8 from Android's tools): the
+  // name to look for. The extractor makes the file under the same characters, which the runtime
+  // reaches by their GBK form, so a name that GBK cannot hold is neither extracted nor read; nor
+  // is one that would lead out of the working folder. The package then opens without its icon.
+  const Text entry = values.IconEntryUtf8.empty() ? Text(kDefaultIconEntry) : values.IconEntryUtf8;
+  Text entry_path;
+  if (Utf8ToGbk(entry, &entry_path) && IsSafeEntryName(entry_path)) {
     WaitCursorShow();
-    int code = ExtractApkEntry(path, values.IconEntry);
-    if (code != 0) MessageBoxShow(kExtractError + TextFromInt(code), kCaptionInfo);
-    if (!FileReadAll(work_dir + "\\" + values.IconEntry, &info.IconBytes)) {
+    int code = ExtractApkEntry(path, entry);
+    if (code == kExtractExtractorMissing) MessageBoxShow(Text(kZipMissing) + kSupplierContact);
+    // An icon too large to draw is left alone without a word.
+    if (code != kExtractDone && code != kExtractTooLarge) {
+      MessageBoxShow(kExtractError + TextFromInt(code), kCaptionInfo);
+    }
+    if (code == kExtractTooLarge || !FileReadAll(work_dir + "\\" + entry_path, &info.IconBytes)) {
       info.IconBytes.clear();
     }
     WaitCursorRestore();

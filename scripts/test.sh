@@ -30,6 +30,14 @@ if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
 fi
 step "MinGW dependencies" "$logs/deps.log" scripts/build-mingw-deps.sh || exit 1
 
+if step "layers" "$logs/layers.log" scripts/check-layers.sh; then
+  total_passed=$((total_passed + 1))
+else
+  total_failed=$((total_failed + 1))
+  failed=1
+fi
+summary+=("$(tail -n 1 "$logs/layers.log")")
+
 for preset in host win64 win32 fuzz; do
   step "configure $preset" "$logs/configure-$preset.log" cmake --preset "$preset" || exit 1
   step "build $preset" "$logs/build-$preset.log" cmake --build --preset "$preset" -j "$(nproc)" || exit 1

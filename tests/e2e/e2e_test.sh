@@ -11,6 +11,7 @@
 # session of scripts/wine-session.sh (its own Xvfb and wineserver, stopped when the tests end),
 # and stops the fake servers when it ends.
 # QVAPK_E2E_KEEP=1 keeps the work folder (screenshots among it) for a look afterwards.
+# QVAPK_E2E_FIGURE_REPEAT=N runs only the package-read figure, N times, and prints its median.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -147,9 +148,13 @@ t1=$(date +%s.%N)
 # In a Wine session of its own (always its own Xvfb, a wineserver, the fonts), which ends with the
 # tests; the session's start counts into the tests' time.
 passed=0 failed=0
+repeat=${QVAPK_E2E_FIGURE_REPEAT:-1}
+filter='*E2E*'
+[ "$repeat" -gt 1 ] && filter='E2E.Figure*'
 cd "$work" || exit 1
 QVAPK_NO_XVFB=0 "$root/scripts/wine-session.sh" \
-  timeout 900 "$wine" "$build/tests/win/gui_tests.exe" --gtest_filter='*E2E*' </dev/null 2>&1 |
+  timeout 900 "$wine" "$build/tests/win/gui_tests.exe" --gtest_filter="$filter" \
+  --gtest_repeat="$repeat" </dev/null 2>&1 |
   tr -d '\r' > "$work/gtest.log"
 rc=${PIPESTATUS[0]}
 # One line per test: "[       OK ] name (N ms)", "[  FAILED  ] name (N ms)", "[  SKIPPED ] ...".
@@ -158,6 +163,12 @@ sed -E 's/^\[ +OK +\]/ok  /; s/^\[ +(FAILED|SKIPPED) +\]/FAIL/; s/, where GetPar
 gtest_ok=$(grep -cE '^\[ +OK' <<<"$results")
 gtest_failed=$(grep -cE '^\[ +(FAILED|SKIPPED)' <<<"$results")
 grep -E '^figure:' "$work/gtest.log"
+if [ "$repeat" -gt 1 ]; then
+  grep -E '^figure: ReadApkInfo' "$work/gtest.log" | awk '{ print $NF }' | sort -n |
+    awk '{ r[NR] = $1 }
+         END { m = NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2
+               printf "figure: ReadApkInfo to aapt alone, median ratio %.2f of %d\n", m, NR }'
+fi
 passed=$((passed + gtest_ok))
 failed=$((failed + gtest_failed))
 if [ "$rc" != 0 ] || [ "$gtest_ok" = 0 ]; then
@@ -182,8 +193,10 @@ shot() {  # shot CASE ICON_FILE
   passed=$((passed + $(grep -c '^ok' <<<"$out")))
   failed=$((failed + $(grep -c '^FAIL' <<<"$out")))
 }
-shot demo "$data/demo.icon"
-shot chinese-folders "$data/chinese.icon"
+if [ "$repeat" = 1 ]; then
+  shot demo "$data/demo.icon"
+  shot chinese-folders "$data/chinese.icon"
+fi
 t2=$(date +%s.%N)
 
 awk -v a="$t0" -v b="$t1" -v c="$t2" \

@@ -28,6 +28,7 @@ struct Item {
   bool descriptorSignature = true;
   uint16_t extraFlags = 0;   // e.g. 0x0800 for a UTF-8 name
   int method = -1;           // a method number other than the data's real one
+  int64_t centralSize = -1;  // an uncompressed size in the central record other than the real one
   std::string localExtra;    // local and central extra fields may differ (alignment)
   std::string centralExtra;
   std::string comment;
@@ -130,7 +131,7 @@ inline Zip MakeZip(const std::vector<Item>& items, const std::string& archiveCom
     Put16(b, 0x5A21);
     Put32(b, Crc(it.data));
     Put32(b, static_cast<uint32_t>(packed[i].size()));
-    Put32(b, static_cast<uint32_t>(it.data.size()));
+    Put32(b, static_cast<uint32_t>(it.centralSize >= 0 ? it.centralSize : it.data.size()));
     Put16(b, static_cast<uint32_t>(it.name.size()));
     Put16(b, static_cast<uint32_t>(it.centralExtra.size()));
     Put16(b, static_cast<uint32_t>(it.comment.size()));

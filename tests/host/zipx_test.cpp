@@ -153,3 +153,41 @@ TEST_F(ZipxTest, ArchiveThatCannotBeReadGivesExitCode2) {
 }  // namespace
 
 #endif  // QVAPK_ZIPX_PATH
+
+// The extractor's own command-line splitter, built on every platform.
+#include "tools/zipx/command_line.h"
+
+namespace {
+
+TEST(ZipxCommandLine, SplitsAsTheCallerQuotes) {
+  using Words = std::vector<std::string>;
+  struct Case {
+    const char* line;
+    Words words;
+  };
+  const std::vector<Case> cases = {
+      // As the tool calls it: the program unquoted, both paths quoted, blanks inside them.
+      {"C:\\QV\\zip\\zip.exe \"C:\\QV APK\\.tmp.zip\" \"C:\\QV APK\\.tmp\"",
+       {"C:\\QV\\zip\\zip.exe", "C:\\QV APK\\.tmp.zip", "C:\\QV APK\\.tmp"}},
+      {"\"C:\\Q V\\zip.exe\" \"a b.zip\" \"out dir\"", {"C:\\Q V\\zip.exe", "a b.zip", "out dir"}},
+      // Unquoted words, several blanks and tabs between them, blanks at the ends.
+      {"  zip.exe\tin.zip   out  ", {"zip.exe", "in.zip", "out"}},
+      // A backslash before a closing quote is part of the path; quotes join stretches.
+      {"zip \"C:\\out\\\" x", {"zip", "C:\\out\\", "x"}},
+      {"zip \"C:\\a\"\"b\" c\"d e\"", {"zip", "C:\\ab", "cd e"}},
+      // An empty quoted word still counts; an unclosed quote runs to the end.
+      {"zip \"\" out", {"zip", "", "out"}},
+      {"zip \"in.zip out", {"zip", "in.zip out"}},
+      {"", {}},
+      // GBK or UTF-8 bytes are not separators.
+      {"zip \"\xe6\xb5\x8b \xe8\xaf\x95.zip\" o", {"zip", "\xe6\xb5\x8b \xe8\xaf\x95.zip", "o"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CommandLineWords(c.line), c.words) << c.line;
+  }
+  // The Windows build splits the UTF-16 command line.
+  EXPECT_EQ(CommandLineWords(L"zip \"\u6d4b \u8bd5.zip\" o"),
+            (std::vector<std::wstring>{L"zip", L"\u6d4b \u8bd5.zip", L"o"}));
+}
+
+}  // namespace

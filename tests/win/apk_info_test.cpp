@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "runtime/files.h"
 #include "runtime/gbk.h"
 #include "runtime/msgbox.h"
+#include "tests/host/zip_fixture.h"
 #include "tests/win/standin_tool.h"
 #include "tests/win/support/test_support.h"
 
@@ -117,6 +119,16 @@ class ReadApkInfoTest : public ::testing::Test {
   void InstallZip(const Text& payload) {
     ASSERT_TRUE(standin::Install(dir_ + "\\zip\\zip.exe", kZipBatch));
     ASSERT_TRUE(WriteTextFile(dir_ + "\\zip\\payload.bin", payload));
+  }
+  // The real extractor: where it puts a file is where the read must find it.
+  void InstallRealZip() {
+    ASSERT_TRUE(CopyFileTo(ToolDir() + "\\zip\\zip.exe", dir_ + "\\zip\\zip.exe"));
+  }
+  Text WritePackage(const Text& name, const std::vector<zipfixture::Item>& items) {
+    Bytes zip = zipfixture::MakeZip(items).bytes;
+    Text path = dir_ + "\\" + name;
+    EXPECT_TRUE(FileWriteBlocks(path, {&zip}));
+    return path;
   }
   Text MakePackage(const Text& name, const Text& iconBytes) {
     Bytes zip = StoredZip(kIconEntry, BytesFromText(iconBytes));
@@ -227,6 +239,7 @@ TEST_F(ReadApkInfoTest, ExtractionFailureIsShownWithItsCodeAndTheReadGoesOn) {
   path = MakePackage("demo.apk", "PNGDATA");
   info = ReadApkInfo(path);
   ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[0], Box(Text(kZipMissing) + kSupplierContact, kCaptionInfo));
   EXPECT_EQ(g_boxes[1], Box(Text(kExtractError) + "-3", kCaptionInfo));
   EXPECT_TRUE(info.IconBytes.empty());
   EXPECT_TRUE(ApkLoaded);
@@ -247,6 +260,53 @@ TEST_F(ReadApkInfoTest, IconNameLeadingOutOfTheWorkingFolderIsNeitherExtractedNo
     EXPECT_TRUE(ApkLoaded);
     EXPECT_EQ(ZipCalls(), "");
   }
+}
+
+// Android's tools store such names in UTF-8 (flag bit 11), and aapt prints them as stored.
+TEST_F(ReadApkInfoTest, NonAsciiIconNameIsFoundWhereGbkCanHoldIt) {
+  InstallRealZip();
+  struct Case {
+    const char* what;
+    Text icon;  // UTF-8
+    bool shown;
+  };
+  const std::vector<Case> cases = {
+      {"Chinese", "res/drawable/\xe5\x9b\xbe\xe6\xa0\x87.png", true},      // 图标
+      {"Korean", "res/drawable/\xec\x95\x84\xec\x9d\xb4\xec\xbd\x98.png", false},  // 아이콘
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InstallAapt("application: label='Demo' icon='" + c.icon + "'\r\n");
+    zipfixture::Item icon{c.icon, "PNGDATA", true};
+    icon.extraFlags = 0x0800;
+    Text path = WritePackage("demo.apk", {{"AndroidManifest.xml", "m"}, icon});
+    FileDelete(dir_ + "\\.tmp.zip");
+    g_boxes.clear();
+    ApkInfo info = ReadApkInfo(path);
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_EQ(TextFromBytes(info.IconBytes), c.shown ? "PNGDATA" : "");
+    EXPECT_EQ(FileExists(dir_ + "\\.tmp.zip"), c.shown);  // the extractor's input
+    EXPECT_EQ(info.Label, "Demo");
+    EXPECT_TRUE(ApkLoaded);
+  }
+}
+
+TEST_F(ReadApkInfoTest, IconAnnouncingMoreThan64MiBIsLeftOutWithoutABox) {
+  InstallRealZip();
+  InstallAapt(kBadging);
+  // 200 MiB of zeros: the package is about 200 KiB.
+  Text path = WritePackage("bomb.apk", {{kIconEntry, std::string(200u << 20, '\0'), true}});
+  ApkInfo info = ReadApkInfo(path);
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_TRUE(info.IconBytes.empty());
+  EXPECT_EQ(info.Label, kGbkDemo);
+  EXPECT_TRUE(ApkLoaded);
+  namespace fs = std::filesystem;
+  uintmax_t written = 0;
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(WideFromGbk(dir_)))) {
+    if (e.is_regular_file() && e.path() != fs::path(WideFromGbk(path))) written += e.file_size();
+  }
+  EXPECT_LE(written, 64u << 20);
 }
 
 TEST_F(ReadApkInfoTest, ToolFolderWithBlanksAndChineseWorks) {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "apkzip/zip_reader.h"
-#include "app/texts.h"
 #include "runtime/files.h"
 #include "runtime/msgbox.h"
 #include "runtime/platform.h"
@@ -118,18 +117,36 @@ TEST_F(ExtractApkEntryTest, NothingFoundGivesMinus2AndRunsNothing) {
   EXPECT_TRUE(g_boxes.empty());
 }
 
-TEST_F(ExtractApkEntryTest, MissingExtractorShowsTheMessageAndGivesMinus3First) {
+// The caller shows the message for -3 (the extraction stays below the application's texts).
+TEST_F(ExtractApkEntryTest, MissingExtractorGivesMinus3FirstAndShowsNothing) {
   Text run = MakeRunDir("noextractor", false);
   Text apk = WritePackage(run + "\\p.apk", TypicalPackage());
   for (const Text& path : {apk, run + "\\missing.apk"}) {
     SCOPED_TRACE(path);
-    g_boxes.clear();
     EXPECT_EQ(ExtractApkEntry(path, kIcon), -3);
-    ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0].text, Text(kZipMissing) + kSupplierContact);
-    EXPECT_EQ(g_boxes[0].caption, "\xd0\xc5\xcf\xa2\xa3\xba");  // 信息：
     EXPECT_FALSE(FileExists(run + "\\.tmp.zip"));
   }
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+// The limit goes by the size the directory announces; the data is not looked at.
+TEST_F(ExtractApkEntryTest, EntryAnnouncingMoreThan64MiBIsNeitherWrittenNorUnpacked) {
+  Text run = MakeRunDir("toolarge");
+  struct Case {
+    int64_t announced;
+    int result;
+  };
+  const std::vector<Case> cases = {{64 << 20, 0}, {(64 << 20) + 1, -4}, {0xFFFFFFFF, -4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.announced);
+    FileDelete(run + "\\.tmp.zip");
+    Item icon{kIcon, kPng, true};
+    icon.centralSize = c.announced;
+    Text apk = WritePackage(run + "\\p.apk", {icon});
+    EXPECT_EQ(ExtractApkEntry(apk, kIcon), c.result);
+    EXPECT_EQ(FileExists(run + "\\.tmp.zip"), c.result == 0);
+  }
+  EXPECT_TRUE(g_boxes.empty());
 }
 
 TEST_F(ExtractApkEntryTest, TakesTheFirstOfTwoRecordsWithTheName) {

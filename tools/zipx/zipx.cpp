@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "runtime/device_names.h"
+#include "tools/zipx/command_line.h"
 
 #ifdef _WIN32
 #include <windows.h>
-#include <shellapi.h>
 #else
 #include <iconv.h>
 #include <sys/stat.h>
@@ -409,11 +409,8 @@ int Usage() {
 
 #ifdef _WIN32
 int main() {
-  int argc = 0;
-  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  int rc = argv && argc == 3 ? Unpack(argv[1], argv[2]) : Usage();
-  LocalFree(argv);
-  return rc;
+  const std::vector<std::wstring> args = CommandLineWords(GetCommandLineW());
+  return args.size() == 3 ? Unpack(args[1], args[2]) : Usage();
 }
 #else
 int main(int argc, char** argv) { return argc == 3 ? Unpack(argv[1], argv[2]) : Usage(); }
