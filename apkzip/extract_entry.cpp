@@ -7,6 +7,8 @@
 #include "runtime/files.h"
 #include "runtime/msgbox.h"
 #include "runtime/platform.h"
+#include "runtime/quoting.h"
+#include "runtime/tool_paths.h"
 
 namespace {
 
@@ -24,7 +26,8 @@ int ExtractApkEntry(const Text& apkPath, const Text& entryName) {
   const Text runDir = ProgramDir();
   // The extractor is tested before anything else, so a missing one is reported even when the
   // package is missing as well.
-  if (!FileExists(runDir + "\\zip\\zip.exe")) {
+  const Text extractor = PathBelow(runDir, kExtractorFile);
+  if (!FileExists(extractor)) {
     MessageBoxShow(Text(kZipMissing) + kSupplierContact);
     return kExtractExtractorMissing;
   }
@@ -42,12 +45,10 @@ int ExtractApkEntry(const Text& apkPath, const Text& entryName) {
   if (archive.empty()) return kExtractNothing;
 
   // The package stays open (others may only read it) while the archive is written and unpacked.
-  FileWriteBlocks(runDir + "\\.tmp.zip", {&archive});
-  // The extractor is started by its full path, and that path is quoted in its command line too:
-  // the program's folder may hold blanks.
-  const Text extractor = runDir + "\\zip\\zip.exe";
-  StartProgramHidden(extractor,
-                     "\"" + extractor + "\" \"" + runDir + "\\.tmp.zip\" \"" + runDir + "\\.tmp\"",
-                     true);
+  const Text archivePath = runDir + "\\.tmp.zip";
+  FileWriteBlocks(archivePath, {&archive});
+  // Started by its full path, so no other program of that name can run instead.
+  const Text line = Quoted(extractor) + " " + Quoted(archivePath) + " " + Quoted(runDir + "\\.tmp");
+  StartProgramHidden(extractor, line, true);
   return result;
 }
