@@ -1,7 +1,6 @@
 // Package paths and program folders holding the command interpreter's special characters reach
 // aapt, adb and the extractor unchanged, through the real cmd.exe.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -10,10 +9,10 @@
 #include "app/globals.h"
 #include "runner/console_runner.h"
 #include "runtime/files.h"
-#include "runtime/gbk.h"
 #include "runtime/msgbox.h"
 #include "runtime/platform.h"
 #include "tests/host/zip_fixture.h"
+#include "tests/win/recorded_starts.h"
 #include "tests/win/standin_tool.h"
 #include "tests/win/support/test_support.h"
 
@@ -22,27 +21,11 @@ namespace {
 int g_boxes = 0;
 void CountBox(const Text&, const Text&) { ++g_boxes; }
 
-// The arguments a program reads from what a recorder noted (its command line after its name),
-// by the usual rules; one list per start.
-std::vector<TextList> RecordedStarts(const Text& exe) {
-  std::vector<TextList> starts;
-  Text all = ReadTextFile(standin::ArgumentsFile(exe));
-  for (size_t at = 0, end; (end = all.find("\r\n", at)) != Text::npos; at = end + 2) {
-    std::wstring line = L"x " + WideFromGbk(all.substr(at, end - at));
-    int n = 0;
-    wchar_t** argv = CommandLineToArgvW(line.c_str(), &n);
-    TextList args;
-    for (int i = 1; i < n; ++i) args.push_back(GbkFromWide(argv[i]));
-    LocalFree(argv);
-    starts.push_back(args);
-  }
-  return starts;
-}
-
 struct PathCase {
   const char* name;
   Text piece;  // put into the program's folder and into the package's folder
 };
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 class InterpreterPathsTest : public ::testing::TestWithParam<PathCase> {
  protected:
