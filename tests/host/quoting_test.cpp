@@ -46,6 +46,7 @@ struct QuoteCase {
   Text path;
   Text forInterpreter;
 };
+void PrintTo(const QuoteCase& c, std::ostream* os) { *os << c.name; }
 
 class QuotedForInterpreterTest : public ::testing::TestWithParam<QuoteCase> {};
 
