@@ -5,6 +5,8 @@
 #include "apkzip/zip_reader.h"
 #include "runtime/files.h"
 #include "runtime/platform.h"
+#include "runtime/quoting.h"
+#include "runtime/tool_paths.h"
 
 namespace {
 
@@ -30,7 +32,8 @@ int ExtractApkEntry(const Text& apkPath, const Text& entryName) {
   const Text runDir = ProgramDir();
   // The extractor is tested before anything else, so a missing one is reported even when the
   // package is missing as well.
-  if (!FileExists(runDir + "\\zip\\zip.exe")) return kExtractExtractorMissing;
+  const Text extractor = PathBelow(runDir, kExtractorFile);
+  if (!FileExists(extractor)) return kExtractExtractorMissing;
   int result = kExtractDone;
   if (!FileExists(apkPath)) result = kExtractPackageNotFound;
 
@@ -49,12 +52,10 @@ int ExtractApkEntry(const Text& apkPath, const Text& entryName) {
   if (archive.empty()) return kExtractNothing;
 
   // The package stays open (others may only read it) while the archive is written and unpacked.
-  FileWriteBlocks(runDir + "\\.tmp.zip", {&archive});
-  // The extractor is started by its full path, and that path is quoted in its command line too:
-  // the program's folder may hold blanks.
-  const Text extractor = runDir + "\\zip\\zip.exe";
-  StartProgramHidden(extractor,
-                     "\"" + extractor + "\" \"" + runDir + "\\.tmp.zip\" \"" + runDir + "\\.tmp\"",
-                     true);
+  const Text archivePath = runDir + "\\.tmp.zip";
+  FileWriteBlocks(archivePath, {&archive});
+  // Started by its full path, so no other program of that name can run instead.
+  const Text line = Quoted(extractor) + " " + Quoted(archivePath) + " " + Quoted(runDir + "\\.tmp");
+  StartProgramHidden(extractor, line, true);
   return result;
 }

@@ -7,6 +7,8 @@
 #include "runtime/files.h"
 #include "runtime/gbk.h"
 #include "runtime/msgbox.h"
+#include "runtime/quoting.h"
+#include "runtime/tool_paths.h"
 #include "runtime/ui.h"
 
 void SilentOutputReceiver(const Text&) {}
@@ -25,9 +27,9 @@ ApkInfo ReadApkInfo(Text& path) {
   RunnerReceiver = SilentOutputReceiver;
   info.Path = path;
 
-  // Both paths quoted, so a tool folder or a package path with blanks works. The redirect names
-  // no folder: the current directory is RunDir.
-  RunConsoleCommand("\"" + RunDir + "\\apk\\aapt.exe\" dump badging \"" + path + "\">.tmp.txt");
+  // The redirect names no folder: the current directory is RunDir.
+  RunConsoleCommand(PathBelowForInterpreter(RunDir, kAaptFile) + " dump badging " +
+                    QuotedForInterpreter(path) + ">.tmp.txt");
   const Text output_file = RunDir + "\\.tmp.txt";
   Bytes output;
   FileReadAll(output_file, &output);

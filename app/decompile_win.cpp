@@ -5,7 +5,13 @@
 #include "runner/console_runner.h"
 #include "runtime/files.h"
 #include "runtime/msgbox.h"
+#include "runtime/quoting.h"
+#include "runtime/tool_paths.h"
 #include "runtime/ui.h"
+
+namespace {
+const char kOutputFolder[] = "FBY";
+}  // namespace
 
 void OnMenuDecompile() {
   // The menu bar stays usable while a command runs. Starting nothing then keeps the runner to
@@ -13,13 +19,14 @@ void OnMenuDecompile() {
   if (RunnerBusy) return;
   MessageBoxShow(kDecompileConfirm);
   WaitCursorShow();
-  FolderDeleteAll(RunDir + "\\FBY");
+  FolderDeleteAll(PathBelow(RunDir, kOutputFolder));
   Button1()->SetEnabled(false);
   // The copy keeps the last run that printed anything; emptied here, it holds only what this
   // run prints.
   RunnerLastOutput.clear();
-  RunConsoleCommand("\"" + RunDir + "\\apk\\apktool.bat\" d -f \"" + CurrentApk.Path + "\" \"" +
-                    RunDir + "\\FBY\"");
+  RunConsoleCommand(PathBelowForInterpreter(RunDir, kApktoolFile) + " d -f " +
+                    QuotedForInterpreter(CurrentApk.Path) + " " +
+                    PathBelowForInterpreter(RunDir, kOutputFolder));
   Button1()->SetEnabled(true);
   WaitCursorRestore();
   MessageBoxShow(kDecompileResultHead + RunnerLastOutput + kDecompileResultTail,

@@ -6,6 +6,7 @@
 #include "runtime/files.h"
 #include "runtime/msgbox.h"
 #include "runtime/platform.h"
+#include "runtime/tool_paths.h"
 
 DeviceInfo ListDevices() {
   // The device poll keeps firing while the box below is open; one box at a time is enough.
@@ -14,7 +15,7 @@ DeviceInfo ListDevices() {
   static bool seeded = false;
 
   DeviceInfo info;
-  if (!FileExists(RunDir + "\\adb\\adb.exe")) {
+  if (!FileExists(PathBelow(RunDir, kAdbFile))) {
     if (!adb_missing_box_open) {
       adb_missing_box_open = true;
       MessageBoxShow(kAdbMissing, kCaptionInfo);
@@ -27,9 +28,8 @@ DeviceInfo ListDevices() {
     seeded = true;
   }
   const Text name = "list_" + TextFromInt(RandomNumber(0, 1000)) + ".txt";
-  // The tool path quoted for a RunDir with blanks; the redirect lands in the current
-  // directory, which is RunDir.
-  RunConsoleCommand("\"" + RunDir + "\\adb\\adb.exe\" devices>" + name);
+  // The redirect lands in the current directory, which is RunDir.
+  RunConsoleCommand(PathBelowForInterpreter(RunDir, kAdbFile) + " devices>" + name);
   const Text list_file = RunDir + "\\" + name;
   Bytes list;
   FileReadAll(list_file, &list);

@@ -3,6 +3,8 @@
 #include "app/install.h"
 #include "app/main_window.h"
 #include "runner/console_runner.h"
+#include "runtime/quoting.h"
+#include "runtime/tool_paths.h"
 #include "runtime/ui.h"
 
 void InstallOutputReceiver(const Text& output) { InstallLog = output + "\r\n"; }
@@ -14,8 +16,8 @@ void OnInstallButtonClick() {
   WaitCursorShow();
   Button1()->SetEnabled(false);
   InstallLog.clear();
-  // adb's own path is quoted as well, for a program folder with blanks.
-  RunConsoleCommand("\"" + RunDir + "\\adb\\adb.exe\" install \"" + CurrentApk.Path + "\"");
+  RunConsoleCommand(PathBelowForInterpreter(RunDir, kAdbFile) + " install " +
+                    QuotedForInterpreter(CurrentApk.Path));
   Button1()->SetEnabled(true);
   WaitCursorRestore();
 }

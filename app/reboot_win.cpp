@@ -3,14 +3,16 @@
 #include "app/globals.h"
 #include "app/handlers.h"
 #include "runtime/platform.h"
+#include "runtime/quoting.h"
+#include "runtime/tool_paths.h"
 
 namespace {
 
 // adb is started by its full path, so no other program named after the first word of the
-// command line can run instead, and that path is quoted: the tool's folder may hold blanks.
+// command line can run instead.
 void StartAdb(const char* arguments) {
-  const Text adb = RunDir + "\\adb\\adb.exe";
-  StartProgramHidden(adb, "\"" + adb + "\" " + arguments, false);
+  const Text adb = PathBelow(RunDir, kAdbFile);
+  StartProgramHidden(adb, Quoted(adb) + " " + arguments, false);
 }
 
 }  // namespace

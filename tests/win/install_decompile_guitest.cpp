@@ -15,6 +15,7 @@
 #include "runner/console_runner.h"
 #include "runtime/files.h"
 #include "runtime/msgbox.h"
+#include "tests/win/recorded_starts.h"
 #include "tests/win/standin_tool.h"
 #include "tests/win/support/gui_support.h"
 #include "tests/win/support/test_support.h"
@@ -283,6 +284,45 @@ TEST_F(InstallDecompileTest, InstallAndDecompileStartNothingWhileACommandRuns) {
   EXPECT_TRUE(RunnerReceiver == ClickAndPickDuringRun);
   EXPECT_TRUE(Button1()->Enabled());
   EXPECT_NE(GetCursor(), LoadCursor(nullptr, IDC_WAIT));
+}
+
+// The command interpreter replaces %NAME% in its line; neither the program's folder nor the
+// package path may change on the way to adb.
+TEST_F(InstallDecompileTest, InstallPassesPathsWithVariableNamesUnchanged) {
+  ASSERT_TRUE(folder_.Make("tool %TEMP% dir"));
+  dir_ = folder_.Path();
+  const Text adb = dir_ + "\\adb\\adb.exe";
+  FolderCreate(dir_ + "\\adb");
+  ASSERT_TRUE(standin::InstallRecorder(adb));
+  const TextList packages = {dir_ + "\\pk%PATH%x\\a.apk", "D:\\100%\\a%%b &^!.apk"};
+  for (const Text& package : packages) {
+    CurrentApk.Path = package;
+    OnInstallButtonClick();
+  }
+  EXPECT_EQ(RecordedStarts(adb),
+            (std::vector<TextList>{{"install", packages[0]}, {"install", packages[1]}}));
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+// apktool.bat hands its arguments on. A % in the package path is left out here: Wine's cmd,
+// unlike Windows', expands the text that a batch file's %* gives once more.
+TEST_F(InstallDecompileTest, DecompileFromAFolderWithAVariableName) {
+  ASSERT_TRUE(folder_.Make("tool %TEMP% dir"));
+  dir_ = folder_.Path();
+  const Text recorder = dir_ + "\\apk\\apktool_args.exe";
+  FolderCreate(dir_ + "\\apk");
+  ASSERT_TRUE(standin::InstallRecorder(recorder));
+  // The batch's own folder is not named: its %~dp0 would meet the same expansion.
+  ASSERT_TRUE(WriteTextFile(dir_ + "\\apk\\apktool.bat",
+                            "@echo off\r\n\"apk\\apktool_args.exe\" %*\r\n"));
+  CurrentApk.Path = "D:\\my &^! \xd6\xd0\xce\xc4.apk";  // "中文"
+  FolderCreate(dir_ + "\\FBY");
+  OnMenuDecompile();
+  // The output folder is named from the current directory, which is the program's folder.
+  EXPECT_EQ(RecordedStarts(recorder),
+            (std::vector<TextList>{{"d", "-f", CurrentApk.Path, "FBY"}}));
+  EXPECT_FALSE(FileExists(dir_ + "\\FBY"));
+  EXPECT_EQ(g_boxes.size(), 2u);
 }
 
 }  // namespace

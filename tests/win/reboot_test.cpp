@@ -46,6 +46,33 @@ TEST_F(RebootTest, EachItemStartsAdbWithItsRebootCommand) {
   EXPECT_EQ(g_boxes, 0);
 }
 
+TEST_F(RebootTest, AdbThatLingersDoesNotHoldTheHandler) {
+  FolderCreate(RunDir + "\\adb");
+  const Text lingering = "@echo off\r\n"
+                         ">>\"%~dp0calls.txt\" echo %*\r\n"
+                         "\"" + TestBinDir() + "\\testchild.exe\" sleep 5000\r\n"
+                         ">>\"%~dp0calls.txt\" echo ended\r\n";
+  ASSERT_TRUE(standin::Install(RunDir + "\\adb\\adb.exe", lingering));
+  const DWORD start = GetTickCount();
+  OnMenuRebootRecovery();
+  const DWORD took = GetTickCount() - start;
+  EXPECT_LT(took, 1500u);
+  EXPECT_EQ(CallsOnceThereAre(1), "reboot recovery\r\n");
+  // adb still runs; once it has ended its folder can go.
+  EXPECT_EQ(CallsOnceThereAre(2), "reboot recovery\r\nended\r\n");
+}
+
+// adb starts without the command interpreter, which would replace %TEMP% in its path.
+TEST_F(RebootTest, VariableNameInTheProgramFolderStaysInAdbsPath) {
+  FolderDeleteAll(RunDir);
+  RunDir = MakeTempDir("reboot %TEMP% dir");
+  const Text adb = RunDir + "\\adb\\adb.exe";
+  FolderCreate(RunDir + "\\adb");
+  ASSERT_TRUE(standin::InstallRecorder(adb));
+  OnMenuRebootBootloader();
+  EXPECT_EQ(ReadTextFileWithLines(standin::ArgumentsFile(adb), 1), "reboot bootloader\r\n");
+}
+
 TEST_F(RebootTest, MissingAdbDoesNothingVisible) {
   OnMenuRebootNormal();
   OnMenuRebootRecovery();
