@@ -35,15 +35,12 @@
 #include "runtime/gbk.h"
 #include "runtime/msgbox.h"
 #include "runtime/platform.h"
+#include "runtime/scoped_win.h"
 #include "runtime/ui.h"
 #include "tests/win/support/gui_support.h"
 #include "tests/win/support/test_support.h"
 
 namespace {
-
-using Box = std::pair<Text, Text>;  // text, caption
-std::vector<Box> g_boxes;
-void RecordBox(const Text& text, const Text& caption) { g_boxes.emplace_back(text, caption); }
 
 Text Env(const char* name) {
   std::wstring wname(name, name + strlen(name));
@@ -136,8 +133,7 @@ class E2E : public ::testing::Test {
     }
     UseToolDir(Env("QVAPK_E2E_TOOL"));
     SetEnv("ANDROID_ADB_SERVER_PORT", Env("QVAPK_E2E_ADB_ONE"));
-    g_boxes.clear();
-    SetMessageBoxObserver(RecordBox);
+    RecordBoxes();
   }
 
   void TearDown() override { SetMessageBoxObserver(nullptr); }
@@ -445,11 +441,11 @@ bool TakeScreenshot(const Text& png) {
                       nullptr, &si, &pi)) {
     return false;
   }
+  ScopedProcessInfo shot;
+  shot.Attach(pi);
   DWORD code = 1;
-  if (WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0)
-    GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  if (WaitForSingleObject(shot.process, 30000) == WAIT_OBJECT_0)
+    GetExitCodeProcess(shot.process, &code);
   return code == 0 && FileExists(png);
 }
 

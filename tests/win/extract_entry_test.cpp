@@ -24,17 +24,10 @@ using zipfixture::MakeZip;
 const Text kIcon = "res/drawable-hdpi/icon.png";
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(3000, 'p');
 
-struct Box {
-  Text text, caption;
-};
-std::vector<Box> g_boxes;
-void RecordBox(const Text& text, const Text& caption) { g_boxes.push_back({text, caption}); }
-
 class ExtractApkEntryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_boxes.clear();
-    SetMessageBoxObserver(RecordBox);
+    RecordBoxes();
   }
   void TearDown() override {
     SetMessageBoxObserver(nullptr);
@@ -126,8 +119,8 @@ TEST_F(ExtractApkEntryTest, MissingExtractorShowsTheMessageAndGivesMinus3First) 
     g_boxes.clear();
     EXPECT_EQ(ExtractApkEntry(path, kIcon), -3);
     ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0].text, Text(kZipMissing) + kSupplierContact);
-    EXPECT_EQ(g_boxes[0].caption, "\xd0\xc5\xcf\xa2\xa3\xba");  // 信息：
+    EXPECT_EQ(g_boxes[0].first, Text(kZipMissing) + kSupplierContact);
+    EXPECT_EQ(g_boxes[0].second, "\xd0\xc5\xcf\xa2\xa3\xba");  // 信息：
     EXPECT_FALSE(FileExists(run + "\\.tmp.zip"));
   }
 }

@@ -11,19 +11,16 @@ StartedProgram::StartedProgram(const std::wstring& commandLine) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
   if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    CloseHandle(pi.hThread);
-    process_ = pi.hProcess;
-    pid_ = pi.dwProcessId;
+    process_.Attach(pi);
   }
 }
 
 StartedProgram::~StartedProgram() {
-  if (!process_) return;
-  if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
-    TerminateProcess(process_, 1);
-    WaitForSingleObject(process_, 10000);  // so its folder can go
+  if (!Started()) return;
+  if (WaitForSingleObject(Process(), 0) == WAIT_TIMEOUT) {
+    TerminateProcess(Process(), 1);
+    WaitForSingleObject(Process(), 10000);  // so its folder can go
   }
-  CloseHandle(process_);
 }
 
 bool LoadMainWindowForTest() {
@@ -56,12 +53,14 @@ std::vector<uint32_t> CaptureClientArea(HWND hwnd, int* width, int* height) {
   *height = r.bottom;
   std::vector<uint32_t> pixels(static_cast<size_t>(r.right) * r.bottom);
   if (pixels.empty()) return pixels;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateCompatibleBitmap(screen, r.right, r.bottom);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, r.right, r.bottom, screen, origin.x, origin.y, SRCCOPY);
-  SelectObject(mem, old);
+  ScopedGetDc screen(nullptr);
+  ScopedMemoryDc mem(CreateCompatibleDC(screen));
+  ScopedBitmap bmp(CreateCompatibleBitmap(screen, r.right, r.bottom));
+  {
+    // GetDIBits wants the bitmap out of the device context again.
+    ScopedSelectObject select(mem, bmp);
+    BitBlt(mem, 0, 0, r.right, r.bottom, screen, origin.x, origin.y, SRCCOPY);
+  }
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = r.right;
@@ -70,9 +69,6 @@ std::vector<uint32_t> CaptureClientArea(HWND hwnd, int* width, int* height) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   GetDIBits(mem, bmp, 0, static_cast<UINT>(r.bottom), pixels.data(), &info, DIB_RGB_COLORS);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
   for (uint32_t& p : pixels) p &= 0x00FFFFFF;
   return pixels;
 }
