@@ -1,9 +1,65 @@
 #include "tests/win/support/gui_support.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "app/main_window.h"
+#include "app/texts.h"
+#include "runtime/gbk.h"
 #include "runtime/ui.h"
+
+namespace {
+
+BOOL CALLBACK NoteWindowOfProcess(HWND h, LPARAM p) {
+  auto* c = reinterpret_cast<std::pair<DWORD, ProgramWindows*>*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(h, &owner);
+  if (owner != c->first || !IsWindowVisible(h)) return TRUE;
+  wchar_t cls[64] = {};
+  GetClassNameW(h, cls, 64);
+  if (wcscmp(cls, L"#32770") == 0) {
+    c->second->dialog = h;
+  } else {
+    wchar_t title[64] = {};
+    GetWindowTextW(h, title, 64);
+    if (GbkFromWide(title) == kWindowTitle) c->second->main = h;
+  }
+  return TRUE;
+}
+
+// Notes the first visible child of the class that the search names.
+struct ChildSearch {
+  const wchar_t* cls;
+  HWND found;
+};
+
+BOOL CALLBACK NoteVisibleChild(HWND h, LPARAM p) {
+  auto* search = reinterpret_cast<ChildSearch*>(p);
+  wchar_t cls[64] = {};
+  GetClassNameW(h, cls, 64);
+  if (_wcsicmp(cls, search->cls) != 0 || !IsWindowVisible(h)) return TRUE;
+  search->found = h;
+  return FALSE;
+}
+
+HWND VisibleChild(HWND parent, const wchar_t* cls) {
+  ChildSearch search = {cls, nullptr};
+  EnumChildWindows(parent, NoteVisibleChild, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+}  // namespace
+
+ProgramWindows WindowsOf(DWORD pid) {
+  ProgramWindows f;
+  std::pair<DWORD, ProgramWindows*> ctx{pid, &f};
+  EnumWindows(NoteWindowOfProcess, reinterpret_cast<LPARAM>(&ctx));
+  return f;
+}
+
+bool InstallButtonShown(HWND main) { return VisibleChild(main, L"Button") != nullptr; }
+
+HWND CartoonBoxOf(HWND main) { return VisibleChild(main, L"QvApkCartoonBox"); }
 
 StartedProgram::StartedProgram(const std::wstring& commandLine) {
   std::wstring line = commandLine;

@@ -30,6 +30,18 @@ class StartedProgram {
   ScopedProcessInfo process_;
 };
 
+// The visible top-level windows of a started program: its main window and a message box, if one
+// is open; null where there is none.
+struct ProgramWindows {
+  HWND main = nullptr;
+  HWND dialog = nullptr;
+};
+ProgramWindows WindowsOf(DWORD pid);
+// True once the install button of the tool's main window is shown: a package has been opened.
+bool InstallButtonShown(HWND main);
+// The animation box of the tool's main window; null when there is none.
+HWND CartoonBoxOf(HWND main);
+
 // Loads the tool's main window for a test. A window of an earlier test went before this one
 // came, and the last window going posts a quit message, which would stop every later message
 // pump: it is dropped. False when the window is not there.
