@@ -21,10 +21,6 @@
 
 namespace {
 
-using Box = std::pair<Text, Text>;  // text, caption
-std::vector<Box> g_boxes;
-void RecordBox(const Text& text, const Text& caption) { g_boxes.emplace_back(text, caption); }
-
 void OtherReceiver(const Text&) {}
 
 const Text kIconEntry = "res/drawable-hdpi/icon.png";
@@ -100,8 +96,7 @@ class ReadApkInfoTest : public ::testing::Test {
   void UseDir(const Text& name) {
     ASSERT_TRUE(folder_.Make(name));
     dir_ = folder_.Path();
-    g_boxes.clear();
-    SetMessageBoxObserver(RecordBox);
+    RecordBoxes();
     FolderCreate(dir_ + "\\apk");
     FolderCreate(dir_ + "\\zip");
   }
@@ -109,7 +104,7 @@ class ReadApkInfoTest : public ::testing::Test {
   void TearDown() override {
     SetMessageBoxObserver(nullptr);
     RunnerReceiver = nullptr;
-    ApkLoaded = false;
+    ResetAppGlobals();
   }
 
   void InstallAapt(const Text& badging) {

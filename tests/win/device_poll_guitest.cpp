@@ -20,10 +20,6 @@
 
 namespace {
 
-using Box = std::pair<Text, Text>;  // text, caption
-std::vector<Box> g_boxes;
-void RecordBox(const Text& text, const Text& caption) { g_boxes.emplace_back(text, caption); }
-
 // 已连接的设备: and 未连接设备，请检查是否已连接并开启USB调试。 with their line ends.
 const Text kConnected = "\xd2\xd1\xc1\xac\xbd\xd3\xb5\xc4\xc9\xe8\xb1\xb8:\r\n";
 const Text kNotConnected =
@@ -115,12 +111,8 @@ class DevicePollTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder_.Make("poll dir"));  // a blank in the program's folder
     dir_ = folder_.Path();
-    g_boxes.clear();
-    SetMessageBoxObserver(RecordBox);
-    Devices = DeviceInfo();
-    ApkLoaded = false;
-    CurrentApk = ApkInfo();
-    InstallLog.clear();
+    RecordBoxes();
+    ResetAppGlobals();
     RunnerReceiver = nullptr;
     ASSERT_TRUE(LoadMainWindowForTest());
   }

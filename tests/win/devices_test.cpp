@@ -16,11 +16,7 @@
 
 namespace {
 
-using Box = std::pair<Text, Text>;  // text, caption
-std::vector<Box> g_boxes;
 int g_nested_serials = -1;
-
-void RecordBox(const Text& text, const Text& caption) { g_boxes.emplace_back(text, caption); }
 
 // A device poll that fires while the box is open.
 void RecordBoxAndPollAgain(const Text& text, const Text& caption) {
@@ -62,8 +58,7 @@ class ListDevicesTest : public ::testing::Test {
   void UseDir(const Text& name) {
     ASSERT_TRUE(folder_.Make(name));
     dir_ = folder_.Path();
-    g_boxes.clear();
-    SetMessageBoxObserver(RecordBox);
+    RecordBoxes();
   }
 
   void TearDown() override { SetMessageBoxObserver(nullptr); }

@@ -35,15 +35,12 @@
 #include "runtime/gbk.h"
 #include "runtime/msgbox.h"
 #include "runtime/platform.h"
+#include "runtime/scoped_win.h"
 #include "runtime/ui.h"
 #include "tests/win/support/gui_support.h"
 #include "tests/win/support/test_support.h"
 
 namespace {
-
-using Box = std::pair<Text, Text>;  // text, caption
-std::vector<Box> g_boxes;
-void RecordBox(const Text& text, const Text& caption) { g_boxes.emplace_back(text, caption); }
 
 Text Env(const char* name) {
   std::wstring wname(name, name + strlen(name));
@@ -136,8 +133,7 @@ class E2E : public ::testing::Test {
     }
     UseToolDir(Env("QVAPK_E2E_TOOL"));
     SetEnv("ANDROID_ADB_SERVER_PORT", Env("QVAPK_E2E_ADB_ONE"));
-    g_boxes.clear();
-    SetMessageBoxObserver(RecordBox);
+    RecordBoxes();
   }
 
   void TearDown() override { SetMessageBoxObserver(nullptr); }
@@ -364,50 +360,6 @@ INSTANTIATE_TEST_SUITE_P(Folders, E2EInFolder, ::testing::Values(false, true),
 // --- The real program
 // ------------------------------------------------------------------------------
 
-struct Found {
-  HWND main = nullptr;
-  HWND dialog = nullptr;
-};
-
-BOOL CALLBACK NoteWindowOfProcess(HWND h, LPARAM p) {
-  auto* c = reinterpret_cast<std::pair<DWORD, Found*>*>(p);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(h, &owner);
-  if (owner != c->first || !IsWindowVisible(h)) return TRUE;
-  wchar_t cls[64] = {};
-  GetClassNameW(h, cls, 64);
-  if (wcscmp(cls, L"#32770") == 0) {
-    c->second->dialog = h;
-  } else {
-    wchar_t title[64] = {};
-    GetWindowTextW(h, title, 64);
-    if (GbkFromWide(title) == kWindowTitle) c->second->main = h;
-  }
-  return TRUE;
-}
-
-// The top-level windows of a process: its main window and a message box, if one is open.
-Found WindowsOf(DWORD pid) {
-  Found f;
-  std::pair<DWORD, Found*> ctx{pid, &f};
-  EnumWindows(NoteWindowOfProcess, reinterpret_cast<LPARAM>(&ctx));
-  return f;
-}
-
-BOOL CALLBACK NoteVisibleButton(HWND h, LPARAM p) {
-  wchar_t cls[16] = {};
-  GetClassNameW(h, cls, 16);
-  if (_wcsicmp(cls, L"Button") == 0 && IsWindowVisible(h)) *reinterpret_cast<bool*>(p) = true;
-  return TRUE;
-}
-
-// True once the install button is shown: OpenApk has ended.
-bool InstallButtonShown(HWND main) {
-  bool shown = false;
-  EnumChildWindows(main, NoteVisibleButton, reinterpret_cast<LPARAM>(&shown));
-  return shown;
-}
-
 // The tool started as the shell starts it, with the package path as its argument.
 class ProgramRun : public StartedProgram {
  public:
@@ -445,11 +397,11 @@ bool TakeScreenshot(const Text& png) {
                       nullptr, &si, &pi)) {
     return false;
   }
+  ScopedProcessInfo shot;
+  shot.Attach(pi);
   DWORD code = 1;
-  if (WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0)
-    GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  if (WaitForSingleObject(shot.process, 30000) == WAIT_OBJECT_0)
+    GetExitCodeProcess(shot.process, &code);
   return code == 0 && FileExists(png);
 }
 
@@ -483,7 +435,7 @@ TEST_P(E2EProgram, ShowsThePackageGivenOnItsCommandLine) {
   FileDelete(tool + "\\icon.ico");
   ProgramRun run(tool, package);
   ASSERT_TRUE(run.Started());
-  Found w;
+  ProgramWindows w;
   ASSERT_TRUE(WaitFor(
       [&] {
         w = WindowsOf(run.Pid());
@@ -519,7 +471,7 @@ TEST_F(E2E, ProgramOnADamagedPackageShowsTheExtractionErrorAndGoesOn) {
     Package p = LoadPackage(name, Env("QVAPK_E2E_DATA") + "\\" + name + ".apk");
     ProgramRun run(tool_, p.path);
     ASSERT_TRUE(run.Started());
-    Found w;
+    ProgramWindows w;
     ASSERT_TRUE(WaitFor(
         [&] {
           w = WindowsOf(run.Pid());

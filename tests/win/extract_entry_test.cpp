@@ -23,17 +23,10 @@ using zipfixture::MakeZip;
 const Text kIcon = "res/drawable-hdpi/icon.png";
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(3000, 'p');
 
-struct Box {
-  Text text, caption;
-};
-std::vector<Box> g_boxes;
-void RecordBox(const Text& text, const Text& caption) { g_boxes.push_back({text, caption}); }
-
 class ExtractApkEntryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_boxes.clear();
-    SetMessageBoxObserver(RecordBox);
+    RecordBoxes();
   }
   void TearDown() override {
     SetMessageBoxObserver(nullptr);

@@ -22,10 +22,6 @@
 
 namespace {
 
-using Box = std::pair<Text, Text>;  // text, caption
-std::vector<Box> g_boxes;
-void RecordBox(const Text& text, const Text& caption) { g_boxes.emplace_back(text, caption); }
-
 // 点击确定开始反编译，过程可能花费几秒到几分钟的时间。 and the result box: caption 反编译完毕,
 // 以下是反编译结果: before the output, 若成功，反编译的文件在 根目录的\FBY\内。 after it.
 const Text kConfirm =
@@ -95,16 +91,13 @@ class InstallDecompileTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder_.Make("tool dir"));  // a blank in the program's folder
     dir_ = folder_.Path();
-    g_boxes.clear();
-    SetMessageBoxObserver(RecordBox);
+    RecordBoxes();
     g_during = DuringRun();
-    Devices = DeviceInfo();
-    InstallLog.clear();
+    ResetAppGlobals();
     RunnerReceiver = nullptr;
     RunnerLastOutput.clear();
     // A package with a blank in its name was read.
     package_ = dir_ + "\\my app.apk";
-    CurrentApk = ApkInfo();
     CurrentApk.Path = package_;
     ApkLoaded = true;
     ASSERT_TRUE(LoadMainWindowForTest());
@@ -123,8 +116,7 @@ class InstallDecompileTest : public ::testing::Test {
   void TearDown() override {
     SetMessageBoxObserver(nullptr);
     RunnerReceiver = nullptr;
-    ApkLoaded = false;
-    CurrentApk = ApkInfo();
+    ResetAppGlobals();
   }
 
   void SetApktoolOutput(const Text& out) {

@@ -18,9 +18,6 @@
 
 namespace {
 
-int g_boxes = 0;
-void CountBox(const Text&, const Text&) { ++g_boxes; }
-
 struct PathCase {
   const char* name;
   Text piece;  // put into the program's folder and into the package's folder
@@ -32,13 +29,12 @@ class InterpreterPathsTest : public ::testing::TestWithParam<PathCase> {
   void SetUp() override {
     ASSERT_TRUE(folder_.Make("tool " + GetParam().piece));
     dir_ = folder_.Path();
-    g_boxes = 0;
-    SetMessageBoxObserver(CountBox);
+    RecordBoxes();
   }
   void TearDown() override {
     SetMessageBoxObserver(nullptr);
     RunnerReceiver = nullptr;
-    ApkLoaded = false;
+    ResetAppGlobals();
   }
 
   ProgramFolder folder_;
@@ -63,7 +59,7 @@ TEST_P(InterpreterPathsTest, AaptAndTheExtractorGetThePathsUnchanged) {
   EXPECT_EQ(RecordedStarts(aapt), (std::vector<TextList>{{"dump", "badging", path}}));
   EXPECT_EQ(TextFromBytes(info.IconBytes), "PNGDATA");  // the extractor found both its paths
   EXPECT_EQ(info.Path, path);
-  EXPECT_EQ(g_boxes, 0);
+  EXPECT_TRUE(g_boxes.empty());
 }
 
 TEST_P(InterpreterPathsTest, AdbListsDevicesFromTheProgramFolder) {
@@ -75,7 +71,7 @@ TEST_P(InterpreterPathsTest, AdbListsDevicesFromTheProgramFolder) {
 
   EXPECT_EQ(RecordedStarts(adb), (std::vector<TextList>{{"devices"}}));
   EXPECT_TRUE(FilesMatching(dir_, "list_*.txt").empty());
-  EXPECT_EQ(g_boxes, 0);
+  EXPECT_TRUE(g_boxes.empty());
 }
 
 // "中文" in GBK.

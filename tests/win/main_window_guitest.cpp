@@ -21,9 +21,6 @@
 
 namespace {
 
-int g_boxes = 0;
-void CountBox(const Text&, const Text&) { ++g_boxes; }
-
 HWND MainHwnd() { return MainWindow()->Handle(); }
 
 RECT ChildRect(HWND child) {
@@ -52,9 +49,8 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override {
     RunDir = MakeTempDir("main window");
     RunnerBusy = false;
-    CurrentApk = ApkInfo();
-    g_boxes = 0;
-    SetMessageBoxObserver(CountBox);
+    ResetAppGlobals();
+    RecordBoxes();
     LoadMainWindow();
     PumpMessagesFor(50);
     ASSERT_TRUE(MainWindow()->Exists());
@@ -261,7 +257,7 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileACommandRuns) {
   PumpMessagesFor(50);
   EXPECT_TRUE(IsWindow(h));
   EXPECT_TRUE(MainWindow()->Exists());
-  EXPECT_EQ(g_boxes, 0) << "a refused close shows nothing";
+  EXPECT_TRUE(g_boxes.empty()) << "a refused close shows nothing";
 
   RunnerBusy = false;
   SendMessageW(h, WM_CLOSE, 0, 0);
@@ -282,13 +278,13 @@ TEST_F(MainWindowTest, ClosingDeletesTheWorkingFolderAndArchive) {
   EXPECT_FALSE(FileExists(work));
   EXPECT_FALSE(FileExists(RunDir + "\\.tmp.zip"));
   EXPECT_TRUE(FileExists(RunDir + "\\keep.txt"));
-  EXPECT_EQ(g_boxes, 0);
+  EXPECT_TRUE(g_boxes.empty());
 }
 
 TEST_F(MainWindowTest, ClosingWithoutWorkingFilesSaysNothing) {
   SendMessageW(MainHwnd(), WM_CLOSE, 0, 0);
   EXPECT_FALSE(MainWindow()->Exists());
-  EXPECT_EQ(g_boxes, 0);
+  EXPECT_TRUE(g_boxes.empty());
 }
 
 TEST_F(MainWindowTest, EscapeEnterAndF1DoNothing) {

@@ -11,9 +11,6 @@
 
 namespace {
 
-int g_boxes = 0;
-void CountBox(const Text&, const Text&) { ++g_boxes; }
-
 // Notes each call's arguments; adb's reboot prints nothing the tool would read anyway.
 const char kAdbBatch[] = "@echo off\r\n>>\"%~dp0calls.txt\" echo %*\r\n";
 
@@ -21,8 +18,7 @@ class RebootTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RunDir = MakeTempDir("reboot dir");  // a blank in the program's folder
-    g_boxes = 0;
-    SetMessageBoxObserver(CountBox);
+    RecordBoxes();
   }
   void TearDown() override {
     SetMessageBoxObserver(nullptr);
@@ -43,7 +39,7 @@ TEST_F(RebootTest, EachItemStartsAdbWithItsRebootCommand) {
   EXPECT_EQ(CallsOnceThereAre(2), "reboot\r\nreboot recovery\r\n");
   OnMenuRebootBootloader();
   EXPECT_EQ(CallsOnceThereAre(3), "reboot\r\nreboot recovery\r\nreboot bootloader\r\n");
-  EXPECT_EQ(g_boxes, 0);
+  EXPECT_TRUE(g_boxes.empty());
 }
 
 TEST_F(RebootTest, AdbThatLingersDoesNotHoldTheHandler) {
@@ -77,7 +73,7 @@ TEST_F(RebootTest, MissingAdbDoesNothingVisible) {
   OnMenuRebootNormal();
   OnMenuRebootRecovery();
   OnMenuRebootBootloader();
-  EXPECT_EQ(g_boxes, 0);
+  EXPECT_TRUE(g_boxes.empty());
   EXPECT_FALSE(FileExists(RunDir + "\\adb"));
 }
 

@@ -9,9 +9,17 @@
 #include "runtime/files.h"
 #include "runtime/gbk.h"
 #include "runtime/platform.h"
+#include "runtime/scoped_win.h"
 #include "tests/win/support/test_support.h"
 
 namespace {
+
+struct IconTraits {
+  static HICON None() { return nullptr; }
+  static bool IsValid(HICON h) { return h != nullptr; }
+  static bool Close(HICON h) { return DestroyIcon(h) != 0; }
+};
+using ScopedIcon = ScopedWinHandle<HICON, IconTraits>;
 
 uint32_t Le(const Bytes& b, size_t at, int size) {
   uint32_t v = 0;
@@ -34,10 +42,9 @@ void ExpectDocumentIcon(const Bytes& icon) {
   EXPECT_EQ(Le(icon, 26, 4), 64u);
   EXPECT_EQ(Le(icon, 30, 4), 128u);      // colour and mask together
   EXPECT_EQ(Le(icon, 36, 2), 32u);
-  HICON h = CreateIconFromResourceEx(const_cast<BYTE*>(icon.data() + 22), 16936, TRUE, 0x00030000,
-                                     64, 64, 0);
-  EXPECT_NE(h, nullptr);
-  if (h) DestroyIcon(h);
+  ScopedIcon h(CreateIconFromResourceEx(const_cast<BYTE*>(icon.data() + 22), 16936, TRUE,
+                                        0x00030000, 64, 64, 0));
+  EXPECT_TRUE(h.IsValid());
 }
 
 // One test: the registry is shared by all test processes, which may run side by side.

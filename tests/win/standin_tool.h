@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/gbk.h"
+#include "runtime/scoped_win.h"
 #include "runtime/text.h"
 
 namespace standin {
@@ -41,13 +42,12 @@ inline std::wstring ArgumentsOfThisProcess() {
 
 // Appends the arguments this process was given, as GBK and with a line end, to a file.
 inline void RecordArguments(const std::wstring& file) {
-  HANDLE h = CreateFileW(file.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
+  ScopedHandle h(CreateFileW(file.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.IsValid()) return;
   Text line = GbkFromWide(ArgumentsOfThisProcess()) + "\r\n";
   DWORD written = 0;
   WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-  CloseHandle(h);
 }
 
 // Runs before main: when a batch file of this program's own name lies beside it, this process
@@ -74,10 +74,10 @@ inline bool RunAsStandInIfCopied() {
   PROCESS_INFORMATION pi = {};
   DWORD code = 9009;
   if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    ScopedProcessInfo child;
+    child.Attach(pi);
+    WaitForSingleObject(child.process, INFINITE);
+    GetExitCodeProcess(child.process, &code);
   }
   ExitProcess(code);
 }
@@ -89,15 +89,13 @@ inline bool Install(const Text& exe, const Text& batchText) {
   std::wstring wexe = WideFromGbk(exe);
   std::wstring wbat = wexe.substr(0, wexe.size() - 4) + L".bat";
   if (!CopyFileW(SelfPath().c_str(), wexe.c_str(), FALSE)) return false;
-  HANDLE h = CreateFileW(wbat.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  ScopedHandle h(CreateFileW(wbat.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.IsValid()) return false;
   DWORD written = 0;
-  bool ok = WriteFile(h, batchText.data(), static_cast<DWORD>(batchText.size()), &written,
-                      nullptr) &&
-            written == batchText.size();
-  CloseHandle(h);
-  return ok;
+  return WriteFile(h, batchText.data(), static_cast<DWORD>(batchText.size()), &written,
+                   nullptr) &&
+         written == batchText.size();
 }
 
 // Puts a recorder at exe (a full path ending in .exe); what it is started with collects in
@@ -106,11 +104,9 @@ inline Text ArgumentsFile(const Text& exe) { return exe.substr(0, exe.size() - 4
 inline bool InstallRecorder(const Text& exe) {
   std::wstring wexe = WideFromGbk(exe);
   if (!CopyFileW(SelfPath().c_str(), wexe.c_str(), FALSE)) return false;
-  HANDLE h = CreateFileW(WideFromGbk(ArgumentsFile(exe)).c_str(), GENERIC_WRITE, 0, nullptr,
-                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(h);
-  return true;
+  ScopedHandle h(CreateFileW(WideFromGbk(ArgumentsFile(exe)).c_str(), GENERIC_WRITE, 0, nullptr,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return h.IsValid();
 }
 
 }  // namespace standin

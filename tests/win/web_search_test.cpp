@@ -12,6 +12,7 @@
 #include "app/web_search.h"
 #include "runtime/files.h"
 #include "runtime/gbk.h"
+#include "runtime/scoped_win.h"
 #include "tests/win/standin_tool.h"
 #include "tests/win/support/test_support.h"
 
@@ -26,7 +27,7 @@ class WebSearchTest : public ::testing::Test {
     browser_ = dir_ + "\\browser.exe";
     ASSERT_TRUE(standin::InstallRecorder(browser_));
     ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, kHttpsOpen, 0, nullptr, 0,
-                              KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr),
+                              KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, key_.Receive(), nullptr),
               ERROR_SUCCESS);
     wchar_t old[2048] = {};
     DWORD size = sizeof old - sizeof(wchar_t), type = 0;
@@ -36,15 +37,14 @@ class WebSearchTest : public ::testing::Test {
     SetDefault(L"\"" + WideFromGbk(browser_) + L"\" \"%1\"");
   }
   void TearDown() override {
-    if (key_) {
+    if (key_.IsValid()) {
       if (had_old_) {
         SetDefault(old_);
       } else {
         RegDeleteValueW(key_, nullptr);
       }
-      RegCloseKey(key_);
     }
-    CurrentApk = ApkInfo();
+    ResetAppGlobals();
     FolderDeleteAll(dir_);
   }
   void SetDefault(const std::wstring& value) {
@@ -58,7 +58,7 @@ class WebSearchTest : public ::testing::Test {
   }
 
   Text dir_, browser_;
-  HKEY key_ = nullptr;
+  ScopedRegKey key_;
   bool had_old_ = false;
   std::wstring old_;
 };

@@ -1,9 +1,65 @@
 #include "tests/win/support/gui_support.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "app/main_window.h"
+#include "app/texts.h"
+#include "runtime/gbk.h"
 #include "runtime/ui.h"
+
+namespace {
+
+BOOL CALLBACK NoteWindowOfProcess(HWND h, LPARAM p) {
+  auto* c = reinterpret_cast<std::pair<DWORD, ProgramWindows*>*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(h, &owner);
+  if (owner != c->first || !IsWindowVisible(h)) return TRUE;
+  wchar_t cls[64] = {};
+  GetClassNameW(h, cls, 64);
+  if (wcscmp(cls, L"#32770") == 0) {
+    c->second->dialog = h;
+  } else {
+    wchar_t title[64] = {};
+    GetWindowTextW(h, title, 64);
+    if (GbkFromWide(title) == kWindowTitle) c->second->main = h;
+  }
+  return TRUE;
+}
+
+// Notes the first visible child of the class that the search names.
+struct ChildSearch {
+  const wchar_t* cls;
+  HWND found;
+};
+
+BOOL CALLBACK NoteVisibleChild(HWND h, LPARAM p) {
+  auto* search = reinterpret_cast<ChildSearch*>(p);
+  wchar_t cls[64] = {};
+  GetClassNameW(h, cls, 64);
+  if (_wcsicmp(cls, search->cls) != 0 || !IsWindowVisible(h)) return TRUE;
+  search->found = h;
+  return FALSE;
+}
+
+HWND VisibleChild(HWND parent, const wchar_t* cls) {
+  ChildSearch search = {cls, nullptr};
+  EnumChildWindows(parent, NoteVisibleChild, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+}  // namespace
+
+ProgramWindows WindowsOf(DWORD pid) {
+  ProgramWindows f;
+  std::pair<DWORD, ProgramWindows*> ctx{pid, &f};
+  EnumWindows(NoteWindowOfProcess, reinterpret_cast<LPARAM>(&ctx));
+  return f;
+}
+
+bool InstallButtonShown(HWND main) { return VisibleChild(main, L"Button") != nullptr; }
+
+HWND CartoonBoxOf(HWND main) { return VisibleChild(main, L"QvApkCartoonBox"); }
 
 StartedProgram::StartedProgram(const std::wstring& commandLine) {
   std::wstring line = commandLine;
@@ -11,19 +67,16 @@ StartedProgram::StartedProgram(const std::wstring& commandLine) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
   if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    CloseHandle(pi.hThread);
-    process_ = pi.hProcess;
-    pid_ = pi.dwProcessId;
+    process_.Attach(pi);
   }
 }
 
 StartedProgram::~StartedProgram() {
-  if (!process_) return;
-  if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
-    TerminateProcess(process_, 1);
-    WaitForSingleObject(process_, 10000);  // so its folder can go
+  if (!Started()) return;
+  if (WaitForSingleObject(Process(), 0) == WAIT_TIMEOUT) {
+    TerminateProcess(Process(), 1);
+    WaitForSingleObject(Process(), 10000);  // so its folder can go
   }
-  CloseHandle(process_);
 }
 
 bool LoadMainWindowForTest() {
@@ -56,12 +109,14 @@ std::vector<uint32_t> CaptureClientArea(HWND hwnd, int* width, int* height) {
   *height = r.bottom;
   std::vector<uint32_t> pixels(static_cast<size_t>(r.right) * r.bottom);
   if (pixels.empty()) return pixels;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateCompatibleBitmap(screen, r.right, r.bottom);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, r.right, r.bottom, screen, origin.x, origin.y, SRCCOPY);
-  SelectObject(mem, old);
+  ScopedGetDc screen(nullptr);
+  ScopedMemoryDc mem(CreateCompatibleDC(screen));
+  ScopedBitmap bmp(CreateCompatibleBitmap(screen, r.right, r.bottom));
+  {
+    // GetDIBits wants the bitmap out of the device context again.
+    ScopedSelectObject select(mem, bmp);
+    BitBlt(mem, 0, 0, r.right, r.bottom, screen, origin.x, origin.y, SRCCOPY);
+  }
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = r.right;
@@ -70,9 +125,6 @@ std::vector<uint32_t> CaptureClientArea(HWND hwnd, int* width, int* height) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   GetDIBits(mem, bmp, 0, static_cast<UINT>(r.bottom), pixels.data(), &info, DIB_RGB_COLORS);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
   for (uint32_t& p : pixels) p &= 0x00FFFFFF;
   return pixels;
 }

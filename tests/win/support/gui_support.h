@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/scoped_win.h"
+
 // Dispatches window messages for a while. Quit messages (the last window's going posts one) are
 // dropped, so the windows of later tests still get their messages.
 void PumpMessagesFor(DWORD ms);
@@ -20,14 +22,25 @@ class StartedProgram {
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
 
-  bool Started() const { return process_ != nullptr; }
-  DWORD Pid() const { return pid_; }
-  HANDLE Process() const { return process_; }
+  bool Started() const { return process_.process.IsValid(); }
+  DWORD Pid() const { return process_.processId; }
+  HANDLE Process() const { return process_.process; }
 
  private:
-  HANDLE process_ = nullptr;
-  DWORD pid_ = 0;
+  ScopedProcessInfo process_;
 };
+
+// The visible top-level windows of a started program: its main window and a message box, if one
+// is open; null where there is none.
+struct ProgramWindows {
+  HWND main = nullptr;
+  HWND dialog = nullptr;
+};
+ProgramWindows WindowsOf(DWORD pid);
+// True once the install button of the tool's main window is shown: a package has been opened.
+bool InstallButtonShown(HWND main);
+// The animation box of the tool's main window; null when there is none.
+HWND CartoonBoxOf(HWND main);
 
 // Loads the tool's main window for a test. A window of an earlier test went before this one
 // came, and the last window going posts a quit message, which would stop every later message

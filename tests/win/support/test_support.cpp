@@ -5,7 +5,26 @@
 #include "app/globals.h"
 #include "runtime/files.h"
 #include "runtime/gbk.h"
+#include "runtime/msgbox.h"
 #include "runtime/platform.h"
+#include "runtime/scoped_win.h"
+
+std::vector<Box> g_boxes;
+
+void RecordBox(const Text& text, const Text& caption) { g_boxes.emplace_back(text, caption); }
+
+void RecordBoxes() {
+  g_boxes.clear();
+  SetMessageBoxObserver(RecordBox);
+}
+
+void ResetAppGlobals() {
+  CommandLineArgs.clear();
+  CurrentApk = ApkInfo();
+  Devices = DeviceInfo();
+  ApkLoaded = false;
+  InstallLog.clear();
+}
 
 Text WinPathFromHost(const char* hostPath) {
   Text path = hostPath;
@@ -32,15 +51,14 @@ Text MakeTempDir(const Text& name) {
 
 std::wstring UserClassDefault(const std::wstring& key) {
   const std::wstring missing = L"<missing>";
-  HKEY h = nullptr;
+  ScopedRegKey h;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, (L"Software\\Classes\\" + key).c_str(), 0, KEY_QUERY_VALUE,
-                    &h) != ERROR_SUCCESS) {
+                    h.Receive()) != ERROR_SUCCESS) {
     return missing;
   }
   wchar_t buf[2048] = {};
   DWORD size = sizeof buf - sizeof(wchar_t), type = 0;
   LONG r = RegQueryValueExW(h, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
-  RegCloseKey(h);
   if (r != ERROR_SUCCESS || type != REG_SZ) return missing;
   // Stored with its terminating zero, which the size counts.
   std::wstring value(buf, size / sizeof(wchar_t));
@@ -52,12 +70,11 @@ std::wstring UserClassDefault(const std::wstring& key) {
 TextList FilesMatching(const Text& dir, const Text& pattern) {
   TextList names;
   WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileW(WideFromGbk(dir + "\\" + pattern).c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return names;
+  ScopedFindHandle h(FindFirstFileW(WideFromGbk(dir + "\\" + pattern).c_str(), &found));
+  if (!h.IsValid()) return names;
   do {
     names.push_back(GbkFromWide(found.cFileName));
   } while (FindNextFileW(h, &found));
-  FindClose(h);
   return names;
 }
 

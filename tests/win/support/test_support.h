@@ -3,8 +3,23 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/text.h"
+
+// A message box as the tests see it: its text first, its caption second.
+using Box = std::pair<Text, Text>;
+// The boxes recorded since the last RecordBoxes(), in the order they were shown.
+extern std::vector<Box> g_boxes;
+// The observer that records: appends the box to g_boxes. Observers of a test's own call it too.
+void RecordBox(const Text& text, const Text& caption);
+// Empties g_boxes and records every box instead of showing it, until the observer is cleared.
+void RecordBoxes();
+
+// Puts the application's globals back as they are at the start. RunDir stays: ProgramFolder
+// sets it.
+void ResetAppGlobals();
 
 // A path of the Linux build tree as Wine's Windows programs see it (drive Z: is the root).
 Text WinPathFromHost(const char* hostPath);
