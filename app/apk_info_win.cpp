@@ -20,9 +20,9 @@ ApkInfo ReadApkInfo(Text& path) {
     MessageBoxShow(path + "\r\n" + kFileMissing, kCaptionInfo);
     return info;
   }
-  const Text work_dir = RunDir + "\\.tmp";
-  FolderDeleteAll(work_dir);
-  FolderCreate(work_dir);
+  const Text workDir = RunDir + "\\.tmp";
+  FolderDeleteAll(workDir);
+  FolderCreate(workDir);
   path = TextTrim(path);
   RunnerReceiver = SilentOutputReceiver;
   info.Path = path;
@@ -30,20 +30,20 @@ ApkInfo ReadApkInfo(Text& path) {
   // The redirect names no folder: the current directory is RunDir.
   RunConsoleCommand(PathBelowForInterpreter(RunDir, kAaptFile) + " dump badging " +
                     QuotedForInterpreter(path) + ">.tmp.txt");
-  const Text output_file = RunDir + "\\.tmp.txt";
+  const Text outputFile = RunDir + "\\.tmp.txt";
   Bytes output;
-  FileReadAll(output_file, &output);
+  FileReadAll(outputFile, &output);
   BadgingValues values = ParseBadging(output);
   info.Label = values.Label;
-  FileDelete(output_file);
+  FileDelete(outputFile);
 
   // aapt prints the icon entry's name as the package stores it (UTF-8 from Android's tools): the
   // name to look for. The extractor makes the file under the same characters, which the runtime
   // reaches by their GBK form, so a name that GBK cannot hold is neither extracted nor read; nor
   // is one that would lead out of the working folder. The package then opens without its icon.
   const Text entry = values.IconEntryUtf8.empty() ? Text(kDefaultIconEntry) : values.IconEntryUtf8;
-  Text entry_path;
-  if (Utf8ToGbk(entry, &entry_path) && IsSafeEntryName(entry_path)) {
+  Text entryPath;
+  if (Utf8ToGbk(entry, &entryPath) && IsSafeEntryName(entryPath)) {
     WaitCursorShow();
     int code = ExtractApkEntry(path, entry);
     if (code == kExtractExtractorMissing) MessageBoxShow(Text(kZipMissing) + kSupplierContact);
@@ -51,7 +51,7 @@ ApkInfo ReadApkInfo(Text& path) {
     if (code != kExtractDone && code != kExtractTooLarge) {
       MessageBoxShow(kExtractError + TextFromInt(code), kCaptionInfo);
     }
-    if (code == kExtractTooLarge || !FileReadAll(work_dir + "\\" + entry_path, &info.IconBytes)) {
+    if (code == kExtractTooLarge || !FileReadAll(workDir + "\\" + entryPath, &info.IconBytes)) {
       info.IconBytes.clear();
     }
     WaitCursorRestore();

@@ -35,15 +35,15 @@ bool ApplicationLineRest(const std::string& output, std::string* rest) {
 // the label ends at the last icon separator: whatever a label holds, aapt's own icon value comes
 // after it.
 void SplitApplicationLine(const std::string& rest, std::string* label, std::string* icon) {
-  const size_t icon_at = rest.rfind(kIconSeparator);
-  if (icon_at == std::string::npos) {
+  const size_t iconAt = rest.rfind(kIconSeparator);
+  if (iconAt == std::string::npos) {
     const size_t close = rest.rfind('\'');
     *label = close == std::string::npos ? std::string() : rest.substr(0, close);
     icon->clear();
     return;
   }
-  *label = rest.substr(0, icon_at);
-  std::string tail = rest.substr(icon_at + sizeof kIconSeparator - 1);
+  *label = rest.substr(0, iconAt);
+  std::string tail = rest.substr(iconAt + sizeof kIconSeparator - 1);
   const size_t close = tail.rfind('\'');
   *icon = close == std::string::npos ? std::string() : tail.substr(0, close);
   const size_t banner = icon->find(kBannerSeparator);
@@ -78,9 +78,9 @@ BadgingValues ParseBadging(const Bytes& aaptOutput) {
 bool IsSafeEntryName(const Text& name) {
   if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
   // Walk GBK characters: a second byte 0x5C is part of a character, not a separator.
-  size_t segment_start = 0;
+  size_t segmentStart = 0;
   size_t i = 0;
-  auto segment_goes_up = [&name](size_t begin, size_t end) {
+  auto segmentGoesUp = [&name](size_t begin, size_t end) {
     // Windows drops trailing dots and blanks of a path segment, so "..." and ".. " lead
     // upwards as well as "..".
     int dots = 0;
@@ -96,11 +96,11 @@ bool IsSafeEntryName(const Text& name) {
   while (i <= name.size()) {
     if (i == name.size() || name[i] == '/' || name[i] == '\\') {
       // A device name would open the device, not a file in the folder.
-      if (segment_goes_up(segment_start, i) ||
-          IsWindowsDeviceName(name.data() + segment_start, name.data() + i)) {
+      if (segmentGoesUp(segmentStart, i) ||
+          IsWindowsDeviceName(name.data() + segmentStart, name.data() + i)) {
         return false;
       }
-      segment_start = i + 1;
+      segmentStart = i + 1;
       ++i;
       continue;
     }

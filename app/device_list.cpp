@@ -23,15 +23,15 @@ TextList SplitFields(const Text& line) {
 TextList ParseDeviceList(const Text& listText) {
   Text text = listText.substr(0, listText.find('\0'));
   TextList serials;
-  bool header_seen = false;
+  bool headerSeen = false;
   size_t begin = 0;
   while (begin < text.size()) {
     size_t end = text.find('\n', begin);
     if (end == Text::npos) end = text.size();
     Text line = text.substr(begin, end - begin);
     begin = end + 1;
-    if (!header_seen) {
-      header_seen = TextTrim(line) == kHeader;
+    if (!headerSeen) {
+      headerSeen = TextTrim(line) == kHeader;
       continue;
     }
     TextList fields = SplitFields(line);

@@ -18,12 +18,12 @@ void WriteClass(const Text& keyAndName, const Text& value) {
 }  // namespace
 
 void RegisterApkFileType() {
-  Text icon_path = RunDir + "\\icon.ico";
+  Text iconPath = RunDir + "\\icon.ico";
   Bytes icon = ResourceBytes(IDR_DOCICON);
-  FileWriteBlocks(icon_path, {&icon});
+  FileWriteBlocks(iconPath, {&icon});
   WriteClass(".apk\\", "apkfile");
   WriteClass("apkfile\\", kFileTypeDescription);
-  WriteClass("apkfile\\DefaultIcon\\", icon_path);
+  WriteClass("apkfile\\DefaultIcon\\", iconPath);
   // Both the program's path and the package path are quoted, so blanks in either stay inside
   // their own argument.
   WriteClass("apkfile\\shell\\open\\command\\",

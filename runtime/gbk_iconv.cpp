@@ -14,13 +14,13 @@ bool Convert(const char* to, const char* from, const std::string& input, size_t 
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   std::string result(room, '\0');
   char* in = const_cast<char*>(input.data());
-  size_t in_left = input.size();
+  size_t inLeft = input.size();
   char* dst = &result[0];
-  size_t dst_left = result.size();
-  size_t r = iconv(cd, &in, &in_left, &dst, &dst_left);
+  size_t dstLeft = result.size();
+  size_t r = iconv(cd, &in, &inLeft, &dst, &dstLeft);
   iconv_close(cd);
-  if (r == static_cast<size_t>(-1) || in_left != 0) return false;
-  result.resize(result.size() - dst_left);
+  if (r == static_cast<size_t>(-1) || inLeft != 0) return false;
+  result.resize(result.size() - dstLeft);
   *out = std::move(result);
   return true;
 }
@@ -43,11 +43,11 @@ bool Utf8ToGbkReplacing(const std::string& utf8, Text* out) {
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   Text result(utf8.size() * 2 + 4, '\0');
   char* in = const_cast<char*>(utf8.data());
-  size_t in_left = utf8.size();
+  size_t inLeft = utf8.size();
   char* dst = &result[0];
-  size_t dst_left = result.size();
-  while (in_left > 0) {
-    if (iconv(cd, &in, &in_left, &dst, &dst_left) != static_cast<size_t>(-1)) break;
+  size_t dstLeft = result.size();
+  while (inLeft > 0) {
+    if (iconv(cd, &in, &inLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
     if (errno != EILSEQ) {
       iconv_close(cd);
       return false;
@@ -56,12 +56,12 @@ bool Utf8ToGbkReplacing(const std::string& utf8, Text* out) {
     const unsigned char lead = static_cast<unsigned char>(*in);
     const size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     in += len;
-    in_left -= len;
+    inLeft -= len;
     *dst++ = '?';
-    --dst_left;
+    --dstLeft;
   }
   iconv_close(cd);
-  result.resize(result.size() - dst_left);
+  result.resize(result.size() - dstLeft);
   *out = std::move(result);
   return true;
 }

@@ -6,14 +6,14 @@
 const char kDefaultMessageCaption[] = "\xd0\xc5\xcf\xa2\xa3\xba";
 
 namespace {
-MessageBoxObserver gObserver = nullptr;
+MessageBoxObserver g_observer = nullptr;
 }
 
-void SetMessageBoxObserver(MessageBoxObserver observer) { gObserver = observer; }
+void SetMessageBoxObserver(MessageBoxObserver observer) { g_observer = observer; }
 
 void MessageBoxShow(const Text& text, const Text& caption) {
-  if (gObserver) {
-    gObserver(text, caption);
+  if (g_observer) {
+    g_observer(text, caption);
     return;
   }
   MessageBoxNative(text, caption);

@@ -45,7 +45,7 @@ Text TextFrom(const Text& s, int start) {
 }
 
 Text TextTrim(const Text& s) {
-  auto blank_at = [&s](size_t i) -> size_t {  // length of the blank at i, 0 for none
+  auto blankAt = [&s](size_t i) -> size_t {  // length of the blank at i, 0 for none
     unsigned char b = static_cast<unsigned char>(s[i]);
     if (b == ' ' || b == '\t' || b == '\r' || b == '\n') return 1;
     if (b == 0xA1 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xA1) return 2;
@@ -53,7 +53,7 @@ Text TextTrim(const Text& s) {
   };
   size_t begin = 0;
   while (begin < s.size()) {
-    size_t n = blank_at(begin);
+    size_t n = blankAt(begin);
     if (n == 0) break;
     begin += n;
   }
@@ -61,7 +61,7 @@ Text TextTrim(const Text& s) {
   // character is never taken for half of an ideographic space.
   size_t end = begin, i = begin;
   while (i < s.size()) {
-    size_t n = blank_at(i);
+    size_t n = blankAt(i);
     size_t step = n ? n : CharLen(s, i);
     if (!n) end = i + step;
     i += step;

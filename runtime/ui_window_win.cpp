@@ -10,8 +10,8 @@ const wchar_t kUiBoxClass[] = L"QvApkCartoonBox";
 
 namespace {
 
-int gLiveWindows = 0;
-bool gWaitCursor = false;
+int g_live_windows = 0;
+bool g_wait_cursor = false;
 
 constexpr int kFirstButtonId = 100;
 constexpr int kFirstTimerId = 1;
@@ -277,14 +277,14 @@ LRESULT CALLBACK UiAccess::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     auto* w = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
     w->hwnd_ = hwnd;
-    ++gLiveWindows;
+    ++g_live_windows;
   }
   auto* w = reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!w) return DefWindowProcW(hwnd, msg, wp, lp);
   if (msg == WM_NCDESTROY) {
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     w->Gone();
-    if (--gLiveWindows == 0) PostQuitMessage(0);
+    if (--g_live_windows == 0) PostQuitMessage(0);
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
   try {
@@ -371,7 +371,7 @@ LRESULT Window::OnPaint() {
 }
 
 LRESULT Window::OnSetCursor(WPARAM wp, LPARAM lp) {
-  if (!gWaitCursor) return DefWindowProcW(hwnd_, WM_SETCURSOR, wp, lp);
+  if (!g_wait_cursor) return DefWindowProcW(hwnd_, WM_SETCURSOR, wp, lp);
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   return TRUE;
 }
@@ -379,7 +379,7 @@ LRESULT Window::OnSetCursor(WPARAM wp, LPARAM lp) {
 // --- Message loop and cursor -------------------------------------------------------------------
 
 int RunMessageLoop() {
-  if (gLiveWindows == 0) return 0;
+  if (g_live_windows == 0) return 0;
   MSG msg;
   for (;;) {
     const BOOL r = GetMessageW(&msg, nullptr, 0, 0);
@@ -391,12 +391,12 @@ int RunMessageLoop() {
 }
 
 void WaitCursorShow() {
-  gWaitCursor = true;
+  g_wait_cursor = true;
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
 }
 
 void WaitCursorRestore() {
-  gWaitCursor = false;
+  g_wait_cursor = false;
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
 }
 

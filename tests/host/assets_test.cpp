@@ -90,9 +90,9 @@ TEST(TileAsset, Is389By399UncompressedTwentyFourBitBmp) {
   EXPECT_EQ(Le16(bmp, 28), 24u);
   EXPECT_EQ(Le32(bmp, 30), 0u);    // BI_RGB
   // Lighter towards the top right than at the bottom left (inside the outline).
-  const size_t bottom_left = 54 + 1 * stride + 1 * 3;
-  const size_t top_right = 54 + 397 * stride + 387 * 3;
-  EXPECT_GT(bmp[top_right], bmp[bottom_left]);
+  const size_t bottomLeft = 54 + 1 * stride + 1 * 3;
+  const size_t topRight = 54 + 397 * stride + 387 * 3;
+  EXPECT_GT(bmp[topRight], bmp[bottomLeft]);
 }
 
 TEST(BackgroundAsset, IsBaselineJfif102With1920x1080ThreeComponents) {
@@ -106,7 +106,7 @@ TEST(BackgroundAsset, IsBaselineJfif102With1920x1080ThreeComponents) {
   EXPECT_EQ(Be16(jpg, jpg.size() - 2), 0xFFD9u);  // EOI
 
   // Walk the segments up to the first scan.
-  int baseline_frames = 0, other_frames = 0;
+  int baselineFrames = 0, otherFrames = 0;
   bool scan = false;
   size_t at = 2;
   while (at + 4 <= jpg.size() && !scan) {
@@ -115,21 +115,21 @@ TEST(BackgroundAsset, IsBaselineJfif102With1920x1080ThreeComponents) {
     const size_t length = Be16(jpg, at + 2);
     ASSERT_LE(at + 2 + length, jpg.size());
     if (marker == 0xC0) {
-      ++baseline_frames;
+      ++baselineFrames;
       EXPECT_EQ(jpg[at + 4], 8);             // sample precision
       EXPECT_EQ(Be16(jpg, at + 5), 1080u);   // height
       EXPECT_EQ(Be16(jpg, at + 7), 1920u);   // width
       EXPECT_EQ(jpg[at + 9], 3);             // components
     } else if (marker >= 0xC1 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
                marker != 0xCC) {
-      ++other_frames;
+      ++otherFrames;
     }
     scan = marker == 0xDA;
     at += 2 + length;
   }
   EXPECT_TRUE(scan);
-  EXPECT_EQ(baseline_frames, 1);
-  EXPECT_EQ(other_frames, 0);
+  EXPECT_EQ(baselineFrames, 1);
+  EXPECT_EQ(otherFrames, 0);
 }
 
 }  // namespace

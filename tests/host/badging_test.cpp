@@ -252,12 +252,12 @@ TEST(WindowsDeviceName, RefusesEveryReservedNameInBothForms) {
     // The narrow form: GBK has no superscript digits, and a byte of the same value after COM or
     // LPT is refused too.
     std::string narrow;
-    bool ascii_or_latin1 = true;
+    bool asciiOrLatin1 = true;
     for (wchar_t ch : w) {
-      if (ch > 0xFF) ascii_or_latin1 = false;
+      if (ch > 0xFF) asciiOrLatin1 = false;
       narrow += static_cast<char>(ch);
     }
-    if (!ascii_or_latin1) continue;
+    if (!asciiOrLatin1) continue;
     EXPECT_EQ(IsWindowsDeviceName(narrow.data(), narrow.data() + narrow.size()), c.device)
         << "narrow case " << (&c - cases);
   }

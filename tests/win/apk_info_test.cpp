@@ -52,10 +52,10 @@ Bytes StoredZip(const Text& name, const Bytes& data) {
   u16(static_cast<uint32_t>(name.size())), u16(0), u16(0), u16(0), u16(0);
   u32(0), u32(0);
   z.insert(z.end(), name.begin(), name.end());
-  const uint32_t directory_size = static_cast<uint32_t>(z.size()) - directory;
+  const uint32_t directorySize = static_cast<uint32_t>(z.size()) - directory;
   u32(0x06054b50);
   u16(0), u16(0), u16(1), u16(1);
-  u32(directory_size), u32(directory);
+  u32(directorySize), u32(directory);
   u16(0);
   return z;
 }

@@ -31,14 +31,14 @@ TEST(OpenCommand, APackagePathWithBlanksReachesTheToolWhole) {
   ASSERT_TRUE(WriteTextFile(package, "not read by the stand-in"));
 
   // A first start registers the tool's folder.
-  const std::wstring command_key = L"apkfile\\shell\\open\\command";
+  const std::wstring commandKey = L"apkfile\\shell\\open\\command";
   std::wstring command;
   {
     StartedProgram first(L"\"" + WideFromGbk(tool + "\\qvapk.exe") + L"\"");
     ASSERT_TRUE(first.Started());
     ASSERT_TRUE(WaitFor(
         [&] {
-          command = UserClassDefault(command_key);
+          command = UserClassDefault(commandKey);
           return command.find(WideFromGbk(tool)) != std::wstring::npos;
         },
         30))
