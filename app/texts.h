@@ -1,6 +1,7 @@
 // Every text the tool shows, in GBK. Written by scripts/gbk_texts.py; edit the table there.
 #pragma once
 
+// clang-format off
 // 信息：
 inline constexpr char kCaptionInfo[] = "\xd0\xc5\xcf\xa2\xa3\xba";
 // QV-APK工具
@@ -47,3 +48,4 @@ inline constexpr char kDecompileResultHead[] = "\xd2\xd4\xcf\xc2\xca\xc7\xb7\xb4
 inline constexpr char kDecompileResultTail[] = "\x0d\x0a\x0d\x0a\xc8\xf4\xb3\xc9\xb9\xa6\xa3\xac\xb7\xb4\xb1\xe0\xd2\xeb\xb5\xc4\xce\xc4\xbc\xfe\xd4\xda \xb8\xf9\xc4\xbf\xc2\xbc\xb5\xc4\x5c" "FBY\x5c\xc4\xda\xa1\xa3";
 // 安卓程序包
 inline constexpr char kFileTypeDescription[] = "\xb0\xb2\xd7\xbf\xb3\xcc\xd0\xf2\xb0\xfc";
+// clang-format on

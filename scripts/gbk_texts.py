@@ -59,10 +59,13 @@ def main():
     with open(path, "w", encoding="utf-8", newline="\n") as f:
         f.write("// Every text the tool shows, in GBK. Written by scripts/gbk_texts.py; edit the table there.\n")
         f.write("#pragma once\n\n")
+        # One text a line, however long, so the table reads like the one above.
+        f.write("// clang-format off\n")
         for name, text in TEXTS:
             shown = text.replace("\r", "\\r").replace("\n", "\\n")
             f.write("// %s\n" % shown)
             f.write("inline constexpr char %s[] = %s;\n" % (name, literal(text)))
+        f.write("// clang-format on\n")
 
 
 if __name__ == "__main__":

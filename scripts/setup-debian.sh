@@ -5,7 +5,7 @@ set -euo pipefail
 pkgs=(cmake ninja-build nasm dpkg-dev pkg-config
       g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
       libjpeg62-turbo-dev libpng-dev zlib1g-dev googletest libgtest-dev
-      clang libclang-rt-14-dev
+      clang libclang-rt-14-dev clang-format
       wine64 xvfb xauth x11-utils fonts-wqy-microhei imagemagick
       zip unzip python3 aapt adb apktool android-framework-res openjdk-17-jdk-headless)
 missing=()

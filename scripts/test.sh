@@ -30,18 +30,25 @@ if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
 fi
 step "MinGW dependencies" "$logs/deps.log" scripts/build-mingw-deps.sh || exit 1
 
-if step "layers" "$logs/layers.log" scripts/check-layers.sh; then
-  total_passed=$((total_passed + 1))
-else
-  total_failed=$((total_failed + 1))
-  failed=1
-fi
-summary+=("$(tail -n 1 "$logs/layers.log")")
+check() {  # check NAME COMMAND...: one pass or failure; its last line goes to the summary
+  local name=$1; shift
+  if step "$name" "$logs/$name.log" "$@"; then
+    total_passed=$((total_passed + 1))
+  else
+    total_failed=$((total_failed + 1))
+    failed=1
+  fi
+  summary+=("$(tail -n 1 "$logs/$name.log")")
+}
+
+check layers scripts/check-layers.sh
+check format scripts/check-format.sh
 
 for preset in host win64 win32 fuzz; do
   step "configure $preset" "$logs/configure-$preset.log" cmake --preset "$preset" || exit 1
   step "build $preset" "$logs/build-$preset.log" cmake --build --preset "$preset" -j "$(nproc)" || exit 1
 done
+check shipped scripts/check-shipped.sh build/win32
 
 run_ctest() {  # run_ctest NAME COMMAND...: runs ctest, keeps its summary line
   local name=$1; shift
