@@ -7,6 +7,13 @@
 #include "runtime/msgbox.h"
 #include "runtime/platform.h"
 
+namespace {
+
+// A wedged adb server never answers; the poll must not wait for it for ever.
+constexpr unsigned kListingLimitMs = 10000;
+
+}  // namespace
+
 DeviceInfo ListDevices() {
   // The device poll keeps firing while the box below is open; one box at a time is enough.
   static bool adb_missing_box_open = false;
@@ -29,11 +36,13 @@ DeviceInfo ListDevices() {
   const Text name = "list_" + TextFromInt(RandomNumber(0, 1000)) + ".txt";
   // The tool path quoted for a RunDir with blanks; the redirect lands in the current
   // directory, which is RunDir.
-  RunConsoleCommand("\"" + RunDir + "\\adb\\adb.exe\" devices>" + name);
+  RunConsoleCommand("\"" + RunDir + "\\adb\\adb.exe\" devices>" + name, kListingLimitMs);
   const Text list_file = RunDir + "\\" + name;
   Bytes list;
   FileReadAll(list_file, &list);
   FileDelete(list_file);
+  // A listing cut off at its limit may be half written: it counts as none.
+  if (RunnerCutOff) return info;
   info.Serials = ParseDeviceList(TextFromBytes(list));
   return info;
 }

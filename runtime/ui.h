@@ -314,6 +314,9 @@ class Window {
   // then on the resized handler runs after every change of size.
   void Show();
   bool Exists() const { return hwnd_ != nullptr; }
+  // Asks the window to close as its close box does, once the running handler has returned; the
+  // may-close handler decides.
+  void Close();
   int ClientWidth() const;
   int ClientHeight() const;
 
