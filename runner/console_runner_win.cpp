@@ -28,14 +28,19 @@ constexpr DWORD kTailLimit = 1 << 20;
 constexpr DWORD kEndWaitMs = 5000;
 
 // A pipe whose read end can be waited on: a named pipe, overlapped on our side, with an ordinary
-// inheritable write end for the child. The name differs for every run of every process.
+// inheritable write end for the child. A name stays taken while a background process of an ended
+// run holds its write end, also after our process has gone and its id is given again: a taken
+// name is passed over.
 bool OpenPipe() {
   static unsigned runs = 0;
-  const std::wstring name = L"\\\\.\\pipe\\qvapk-runner-" + std::to_wstring(GetCurrentProcessId()) +
-                            L"-" + std::to_wstring(++runs);
-  RunnerPipeRead.Attach(CreateNamedPipeW(
-      name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-      PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr));
+  std::wstring name;
+  for (int tries = 0; tries < 64 && !RunnerPipeRead.IsValid(); ++tries) {
+    name = L"\\\\.\\pipe\\qvapk-runner-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(++runs);
+    RunnerPipeRead.Attach(CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr));
+  }
   if (!RunnerPipeRead.IsValid()) return false;
   RunnerPipeAttributes.nLength = sizeof(RunnerPipeAttributes);
   RunnerPipeAttributes.lpSecurityDescriptor = nullptr;
