@@ -31,14 +31,17 @@ Text ChildPath() {
   return "\"" + path + "\\testchild.exe\"";
 }
 
-// The interpreter line the runner would start, waited for without reading any output.
+// The interpreter line the runner would start, started as the runner starts it but writing to
+// this program's own output, and waited for.
 void RunDirect(const Text& command) {
   std::wstring line = WideFromGbk("cmd.exe /c \"" + command + "\"");
   STARTUPINFOW si = {};
   si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                      nullptr, &si, &pi)) {
+  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                      &pi)) {
     return;
   }
   WaitForSingleObject(pi.hProcess, INFINITE);
