@@ -9,7 +9,8 @@
 
 extern SECURITY_ATTRIBUTES RunnerPipeAttributes;  // makes the write end inheritable
 extern ScopedHandle RunnerPipeRead;               // overlapped; the runner's own, not inherited
-extern ScopedHandle RunnerPipeWrite;              // the child's output and error; closed at start
+// The child's output and error; our copy is closed once the child has started.
+extern ScopedHandle RunnerPipeWrite;
 extern STARTUPINFOW RunnerStartupInfo;
 extern ScopedProcessInfo RunnerProcessInfo;
 extern DWORD RunnerByteCount;   // bytes of the last read
