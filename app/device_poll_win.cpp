@@ -28,7 +28,16 @@ void SetPackageItemStates() {
   MainMenu()->SetItemEnabled(kMenuWebSearch, ApkLoaded);
 }
 
+// The poll's own listing runs; a close request that comes meanwhile is carried out after it.
+bool gListing = false;
+bool gCloseAfterListing = false;
+
 }  // namespace
+
+bool KeepCloseUntilListingEnds() {
+  if (gListing) gCloseAfterListing = true;
+  return gListing;
+}
 
 void OnDevicePollTimer() {
   // An earlier poll can still be inside ListDevices' adb-missing box, whose message loop brings
@@ -36,10 +45,15 @@ void OnDevicePollTimer() {
   static bool polling = false;
   if (RunnerBusy || polling) return;
   struct Lowered {
-    ~Lowered() { polling = false; }  // also when the listing throws
+    ~Lowered() { polling = gListing = false; }  // also when the listing throws
   } lowered;
-  polling = true;
+  polling = gListing = true;
   Devices = ListDevices();
+  gListing = false;
+  if (gCloseAfterListing) {
+    gCloseAfterListing = false;
+    MainWindow()->Close();
+  }
   const bool anyDevice = !Devices.Serials.empty();
   SetDeviceItemStates(anyDevice);
   if (Button1()->Visible() != ApkLoaded && anyDevice) Button1()->SetVisible(ApkLoaded);

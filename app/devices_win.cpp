@@ -8,18 +8,25 @@
 #include "runtime/platform.h"
 #include "runtime/tool_paths.h"
 
+namespace {
+
+// A wedged adb server never answers; the poll must not wait for it for ever.
+constexpr unsigned kListingLimitMs = 10000;
+
+}  // namespace
+
 DeviceInfo ListDevices() {
   // The device poll keeps firing while the box below is open; one box at a time is enough.
-  static bool adb_missing_box_open = false;
+  static bool adbMissingBoxOpen = false;
   // Seeded once, so that list file names differ from one start of the tool to the next.
   static bool seeded = false;
 
   DeviceInfo info;
   if (!FileExists(PathBelow(RunDir, kAdbFile))) {
-    if (!adb_missing_box_open) {
-      adb_missing_box_open = true;
+    if (!adbMissingBoxOpen) {
+      adbMissingBoxOpen = true;
       MessageBoxShow(kAdbMissing, kCaptionInfo);
-      adb_missing_box_open = false;
+      adbMissingBoxOpen = false;
     }
     return info;
   }
@@ -29,11 +36,14 @@ DeviceInfo ListDevices() {
   }
   const Text name = "list_" + TextFromInt(RandomNumber(0, 1000)) + ".txt";
   // The redirect lands in the current directory, which is RunDir.
-  RunConsoleCommand(PathBelowForInterpreter(RunDir, kAdbFile) + " devices>" + name);
-  const Text list_file = RunDir + "\\" + name;
+  RunConsoleCommand(PathBelowForInterpreter(RunDir, kAdbFile) + " devices>" + name,
+                    kListingLimitMs);
+  const Text listFile = RunDir + "\\" + name;
   Bytes list;
-  FileReadAll(list_file, &list);
-  FileDelete(list_file);
+  FileReadAll(listFile, &list);
+  FileDelete(listFile);
+  // A listing cut off at its limit may be half written: it counts as none.
+  if (RunnerCutOff) return info;
   info.Serials = ParseDeviceList(TextFromBytes(list));
   return info;
 }

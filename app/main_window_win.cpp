@@ -110,7 +110,12 @@ MenuBar* MainMenu() { return gMain.window ? gMain.window->Menu() : nullptr; }
 
 void OnWindowCreated() { D()->SetBackgroundPicture(ResourceBytes(IDR_BACKGROUND_JPG)); }
 
-bool OnWindowMayClose() { return !RunnerBusy; }
+bool OnWindowMayClose() {
+  // During the device poll's listing, which its time limit keeps short, the request is kept
+  // for its end; during a command the user started it is refused.
+  if (RunnerBusy) KeepCloseUntilListingEnds();
+  return !RunnerBusy;
+}
 
 void OnWindowResized() {
   Window* w = MainWindow();

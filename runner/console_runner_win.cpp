@@ -1,84 +1,194 @@
-#include "runner/console_runner.h"
+#include "runner/console_runner_internal.h"
+
+#include <string>
 
 #include "runtime/gbk.h"
 #include "runtime/platform.h"
 
 OutputReceiver RunnerReceiver = nullptr;
 bool RunnerBusy = false;
-SECURITY_ATTRIBUTES RunnerPipeAttributes = {};
-HANDLE RunnerPipeRead = nullptr;
-HANDLE RunnerPipeWrite = nullptr;
-STARTUPINFOW RunnerStartupInfo = {};
-PROCESS_INFORMATION RunnerProcessInfo = {};
-DWORD RunnerByteCount = 0;
-Bytes RunnerReadBuffer;
 Text RunnerOutput;
 Text RunnerLastOutput;
+bool RunnerCutOff = false;
+SECURITY_ATTRIBUTES RunnerPipeAttributes = {};
+ScopedHandle RunnerPipeRead;
+ScopedHandle RunnerPipeWrite;
+STARTUPINFOW RunnerStartupInfo = {};
+ScopedProcessInfo RunnerProcessInfo;
+DWORD RunnerByteCount = 0;
+Bytes RunnerReadBuffer;
 DWORD RunnerExitCode = 0;
 
 namespace {
 
-// How long one turn may wait for a window message or the command's end. Output does not wake
-// the wait (a pipe cannot be waited on), so this bounds how late a piece of output is seen.
-constexpr DWORD kTurnWaitMs = 10;
 // After the command has ended, what is still in the pipe is read, up to this much: a
 // background process that inherited the write end may go on writing forever.
 constexpr DWORD kTailLimit = 1 << 20;
+// How long a command ended at its time limit is given to be gone.
+constexpr DWORD kEndWaitMs = 5000;
 
-void CloseIfOpen(HANDLE* h) {
-  if (*h) {
-    CloseHandle(*h);
-    *h = nullptr;
+// A pipe whose read end can be waited on: a named pipe, overlapped on our side, with an ordinary
+// inheritable write end for the child. A name stays taken while a background process of an ended
+// run holds its write end, also after our process has gone and its id is given again: a taken
+// name is passed over.
+bool OpenPipe() {
+  static unsigned runs = 0;
+  std::wstring name;
+  for (int tries = 0; tries < 64 && !RunnerPipeRead.IsValid(); ++tries) {
+    name = L"\\\\.\\pipe\\qvapk-runner-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(++runs);
+    RunnerPipeRead.Attach(CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr));
   }
+  if (!RunnerPipeRead.IsValid()) return false;
+  RunnerPipeAttributes.nLength = sizeof(RunnerPipeAttributes);
+  RunnerPipeAttributes.lpSecurityDescriptor = nullptr;
+  RunnerPipeAttributes.bInheritHandle = TRUE;
+  RunnerPipeWrite.Attach(CreateFileW(name.c_str(), GENERIC_WRITE, 0, &RunnerPipeAttributes,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return RunnerPipeWrite.IsValid();
 }
 
-// One read of what the peek found waiting: at most 1023 bytes into a fresh zeroed block, of
-// which the bytes up to the first zero count.
-void ReadWaitingOutput() {
-  RunnerReadBuffer.assign(1024, 0);
-  if (!ReadFile(RunnerPipeRead, RunnerReadBuffer.data(), 1023, &RunnerByteCount, nullptr)) {
-    RunnerByteCount = 0;
+// The one read under way on the read end, at most 1023 bytes into a fresh zeroed block, so that
+// the wait can include the output.
+class PipeRead {
+ public:
+  enum class State { Running, Done, Closed };
+
+  PipeRead() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~PipeRead() { Cancel(); }
+  PipeRead(const PipeRead&) = delete;
+  PipeRead& operator=(const PipeRead&) = delete;
+
+  bool Usable() const { return event_.IsValid(); }
+  HANDLE Event() const { return event_; }
+  bool Active() const { return active_; }
+
+  // Inactive afterwards when no writer is left.
+  void Start() {
+    RunnerReadBuffer.assign(1024, 0);
+    overlapped_ = OVERLAPPED{};
+    overlapped_.hEvent = event_;
+    active_ = ReadFile(RunnerPipeRead, RunnerReadBuffer.data(), 1023, nullptr, &overlapped_) ||
+              GetLastError() == ERROR_IO_PENDING;
   }
+
+  // Done puts the count of bytes read in RunnerByteCount. Closed: no writer is left.
+  State Finish(bool wait) {
+    if (!active_) return State::Closed;
+    RunnerByteCount = 0;
+    if (GetOverlappedResult(RunnerPipeRead, &overlapped_, &RunnerByteCount, wait)) {
+      active_ = false;
+      return State::Done;
+    }
+    if (GetLastError() == ERROR_IO_INCOMPLETE) return State::Running;
+    active_ = false;
+    return State::Closed;
+  }
+
+  // True when the read had finished with bytes before it could be called off.
+  bool Cancel() {
+    if (!active_) return false;
+    CancelIo(RunnerPipeRead);
+    return Finish(true) == State::Done && RunnerByteCount != 0;
+  }
+
+ private:
+  ScopedHandle event_;
+  OVERLAPPED overlapped_ = {};
+  bool active_ = false;
+};
+
+// The bytes of the finished read up to the first zero byte join the output.
+void TakeRead() {
   RunnerOutput += reinterpret_cast<const char*>(RunnerReadBuffer.data());
   RunnerLastOutput = RunnerOutput;
   if (RunnerReceiver) RunnerReceiver(RunnerOutput);
 }
 
-bool PeekWaiting() {
-  RunnerByteCount = 0;
-  return PeekNamedPipe(RunnerPipeRead, nullptr, 0, nullptr, &RunnerByteCount, nullptr) &&
-         RunnerByteCount != 0;
+// The command and all it starts share a job, so that a command past its time limit goes with its
+// whole tree: a program started by the interpreter must not outlive it. It was started
+// suspended, so nothing it starts can escape the job.
+ScopedHandle PutInJob() {
+  ScopedHandle job(CreateJobObjectW(nullptr, nullptr));
+  if (job.IsValid() && !AssignProcessToJobObject(job, RunnerProcessInfo.process)) job.Close();
+  ResumeThread(RunnerProcessInfo.thread);
+  return job;
+}
+
+void EndTree(const ScopedHandle& job) {
+  RunnerCutOff = true;
+  if (!job.IsValid() || !TerminateJobObject(job, 1)) {
+    TerminateProcess(RunnerProcessInfo.process, 1);
+  }
+  WaitForSingleObject(RunnerProcessInfo.process, kEndWaitMs);
+}
+
+// Sleeps until a window message, output or the command's end comes, reads output as it comes and
+// dispatches the messages, and returns once the command has ended or been ended at the limit.
+void WaitForEnd(PipeRead& read, unsigned timeLimitMs, const ScopedHandle& job) {
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    DWORD wait = INFINITE;
+    if (timeLimitMs != kRunWithoutLimit) {
+      const ULONGLONG spent = GetTickCount64() - start;
+      wait = spent >= timeLimitMs ? 0 : static_cast<DWORD>(timeLimitMs - spent);
+    }
+    // The process first: once it has ended, what it left in the pipe is the tail's.
+    const HANDLE waits[2] = {RunnerProcessInfo.process, read.Event()};
+    const DWORD count = read.Active() ? 2 : 1;
+    const DWORD woke = MsgWaitForMultipleObjects(count, waits, FALSE, wait, QS_ALLINPUT);
+    if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) return;
+    if (woke == WAIT_TIMEOUT) {
+      EndTree(job);
+      return;
+    }
+    if (count == 2 && woke == WAIT_OBJECT_0 + 1 && read.Finish(false) == PipeRead::State::Done) {
+      if (RunnerByteCount) TakeRead();
+      read.Start();
+    }
+    ProcessPendingMessages();
+  }
+}
+
+// What is waiting in the pipe after the end, bounded.
+void ReadTail(PipeRead& read) {
+  DWORD tail = 0;
+  while (read.Active() && tail < kTailLimit) {
+    // The wait also lets a read that has just been served finish.
+    if (WaitForSingleObject(read.Event(), 0) != WAIT_OBJECT_0) {
+      if (read.Cancel()) TakeRead();
+      return;
+    }
+    if (read.Finish(true) != PipeRead::State::Done) return;
+    if (RunnerByteCount) TakeRead();
+    tail += RunnerByteCount ? RunnerByteCount : 1;
+    read.Start();
+  }
 }
 
 // The end of every run, also when a receiver throws: the run's handles closed, the flag down.
 struct RunEnd {
   ~RunEnd() {
-    CloseIfOpen(&RunnerPipeWrite);
-    CloseIfOpen(&RunnerPipeRead);
-    CloseIfOpen(&RunnerProcessInfo.hThread);
-    CloseIfOpen(&RunnerProcessInfo.hProcess);
+    RunnerPipeWrite.Close();
+    RunnerPipeRead.Close();
+    RunnerProcessInfo.thread.Close();
+    RunnerProcessInfo.process.Close();
     RunnerBusy = false;
   }
 };
 
 }  // namespace
 
-Text RunConsoleCommand(const Text& commandLine) {
+Text RunConsoleCommand(const Text& commandLine, unsigned timeLimitMs) {
   // All runs share the globals above: one at a time.
   if (RunnerBusy) return Text();
   RunnerBusy = true;
   RunEnd end;
   RunnerOutput.clear();
-
-  RunnerPipeAttributes.nLength = sizeof(RunnerPipeAttributes);
-  RunnerPipeAttributes.lpSecurityDescriptor = nullptr;
-  RunnerPipeAttributes.bInheritHandle = TRUE;
-  if (!CreatePipe(&RunnerPipeRead, &RunnerPipeWrite, &RunnerPipeAttributes, 0)) {
-    RunnerPipeRead = RunnerPipeWrite = nullptr;
-    return Text();
-  }
-  // Only the child may inherit the read end's counterpart; our own read end stays private.
-  SetHandleInformation(RunnerPipeRead, HANDLE_FLAG_INHERIT, 0);
+  RunnerCutOff = false;
+  if (!OpenPipe()) return Text();
 
   RunnerStartupInfo.cb = sizeof(RunnerStartupInfo);
   RunnerStartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
@@ -92,29 +202,21 @@ Text RunConsoleCommand(const Text& commandLine) {
                                   : "command.com /c " + commandLine;
   // The W function, so a GBK path reaches the interpreter intact whatever the ANSI code page.
   std::wstring wide = WideFromGbk(line);
-  RunnerProcessInfo = PROCESS_INFORMATION{};
-  bool started = CreateProcessW(nullptr, &wide[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                &RunnerStartupInfo, &RunnerProcessInfo) != 0;
-  CloseIfOpen(&RunnerPipeWrite);
+  const bool limited = timeLimitMs != kRunWithoutLimit;
+  PROCESS_INFORMATION started = {};
+  const bool ok = CreateProcessW(nullptr, &wide[0], nullptr, nullptr, TRUE,
+                                 limited ? CREATE_SUSPENDED : 0, nullptr, nullptr,
+                                 &RunnerStartupInfo, &started) != 0;
+  RunnerProcessInfo.Attach(started);
+  ScopedHandle job;
+  if (ok && limited) job = PutInJob();
+  RunnerPipeWrite.Close();
 
-  for (;;) {
-    if (PeekWaiting()) {
-      ReadWaitingOutput();
-    } else if (!started || WaitForSingleObject(RunnerProcessInfo.hProcess, 0) == WAIT_OBJECT_0) {
-      // Ended. Output written between the last peek and the end is still in the pipe.
-      DWORD tail = 0;
-      while (tail < kTailLimit && PeekWaiting()) {
-        ReadWaitingOutput();
-        tail += RunnerByteCount ? RunnerByteCount : 1;
-      }
-      if (started) GetExitCodeProcess(RunnerProcessInfo.hProcess, &RunnerExitCode);
-      break;
-    } else {
-      // Nothing waiting and still running: sleep until a message comes or the command ends.
-      MsgWaitForMultipleObjects(1, &RunnerProcessInfo.hProcess, FALSE, kTurnWaitMs, QS_ALLINPUT);
-    }
-    ProcessPendingMessages();
-  }
-
+  PipeRead read;
+  if (!read.Usable()) return Text();
+  read.Start();
+  if (ok) WaitForEnd(read, timeLimitMs, job);
+  ReadTail(read);
+  if (ok) GetExitCodeProcess(RunnerProcessInfo.process, &RunnerExitCode);
   return RunnerOutput;
 }

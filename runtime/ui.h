@@ -334,11 +334,11 @@ class Window {
   // then on the resized handler runs after every change of size.
   void Show();
   bool Exists() const { return hwnd_ != nullptr; }
+  // Asks the window to close as its close box does, once the running handler has returned; the
+  // may-close handler decides.
+  void Close();
   int ClientWidth() const;
   int ClientHeight() const;
-  // Asks the window to close, as its close box does; the request is posted, so the close query
-  // runs once messages are next dispatched.
-  void Close() { if (hwnd_) PostMessageW(hwnd_, WM_CLOSE, 0, 0); }
 
   HWND Handle() const { return hwnd_; }
 

@@ -234,6 +234,10 @@ void Window::Show() {
   started_ = true;
 }
 
+void Window::Close() {
+  if (hwnd_) PostMessageW(static_cast<HWND>(hwnd_), WM_CLOSE, 0, 0);
+}
+
 int Window::ClientWidth() const {
   RECT r = {};
   if (hwnd_) GetClientRect(hwnd_, &r);

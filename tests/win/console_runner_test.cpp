@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "runner/console_runner.h"
+#include "runner/console_runner_internal.h"
+#include "tests/win/process_list.h"
 #include "tests/win/support/test_support.h"
 
 namespace {
@@ -60,11 +62,51 @@ TEST_F(ConsoleRunnerTest, ZeroByteCutsTheReadThatHoldsIt) {
 }
 
 TEST_F(ConsoleRunnerTest, BackgroundProcessHoldingThePipeDoesNotHoldTheRun) {
-  DWORD start = GetTickCount();
-  Text result = RunConsoleCommand("start \"\" /b " + child_ + " sleep 8000 & echo done");
-  DWORD elapsed = GetTickCount() - start;
-  EXPECT_NE(result.find("done"), Text::npos);
-  EXPECT_LT(elapsed, 5000u);
+  // One that only holds the pipe, and one that goes on writing into it after the end.
+  for (const char* background : {" sleep 8000", " flood 8000"}) {
+    SCOPED_TRACE(background);
+    DWORD start = GetTickCount();
+    Text result = RunConsoleCommand("start \"\" /b " + child_ + background + " & echo done");
+    DWORD elapsed = GetTickCount() - start;
+    EXPECT_NE(result.find("done"), Text::npos);
+    EXPECT_LT(elapsed, 5000u);
+  }
+}
+
+TEST_F(ConsoleRunnerTest, TimeLimitEndsTheWholeTreeAndOnlyARunStillGoing) {
+  const Text dir = MakeTempDir("hang");
+  ASSERT_TRUE(CopyFileTo(TestBinDir() + "\\testchild.exe", dir + "\\runner hang.exe"));
+  const Text hang = "\"" + dir + "\\runner hang.exe\"";
+  struct Case {
+    const char* name;
+    Text command;
+    unsigned limitMs;
+    Text output;
+    bool cutOff;
+    DWORD minMs;
+    DWORD maxMs;
+  };
+  const Case cases[] = {
+      // The interpreter's child and a background one it started, both never ending.
+      {"past its limit", "start \"\" /b " + hang + " sleep 600000 & " + hang +
+       " out 3 sleep 600000", 4000, "012", true, 4000, 10000},
+      {"ended before its limit", child_ + " out 2 sleep 300 out 1", 5000, "010", false, 300,
+       4000},
+      {"no limit", child_ + " out 2 sleep 1500 out 1", kRunWithoutLimit, "010", false, 1500,
+       5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(RunConsoleCommand(c.command, c.limitMs), c.output);
+    const DWORD elapsed = GetTickCount() - start;
+    EXPECT_EQ(RunnerCutOff, c.cutOff);
+    EXPECT_GE(elapsed, c.minMs);
+    EXPECT_LT(elapsed, c.maxMs);
+    EXPECT_FALSE(RunnerBusy);
+  }
+  EXPECT_TRUE(WaitFor([] { return ProcessesNamed(L"runner hang.exe") == 0; }, 3))
+      << ProcessesNamed(L"runner hang.exe") << " left";
 }
 
 TEST_F(ConsoleRunnerTest, QuotedProgramPathWithBlankRunsWithRedirect) {
@@ -93,8 +135,8 @@ TEST_F(ConsoleRunnerTest, ExitCode259IsAnEndLikeAnyOther) {
 HANDLE g_seen[3];
 void RecordHandles(const Text&) {
   g_seen[0] = RunnerPipeRead;
-  g_seen[1] = RunnerProcessInfo.hProcess;
-  g_seen[2] = RunnerProcessInfo.hThread;
+  g_seen[1] = RunnerProcessInfo.process;
+  g_seen[2] = RunnerProcessInfo.thread;
 }
 
 TEST_F(ConsoleRunnerTest, HandlesOfARunAreClosedAfterIt) {

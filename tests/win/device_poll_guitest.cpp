@@ -14,6 +14,7 @@
 #include "runner/console_runner.h"
 #include "runtime/files.h"
 #include "runtime/msgbox.h"
+#include "tests/win/process_list.h"
 #include "tests/win/standin_tool.h"
 #include "tests/win/support/gui_support.h"
 #include "tests/win/support/test_support.h"
@@ -330,6 +331,95 @@ TEST_F(DevicePollTest, RightButtonOpensTheMenuAtTheCursorAndSetsStatesAfterItClo
   ExpectStates(Current(), {true, true, true, true, false}, "after the second pop-up");
   // The labels are the poll's alone.
   EXPECT_EQ(MsgBox()->GetText(), "");
+}
+
+// Stand-in tools that wait in a program of their own, "adb hang.exe": an adb whose listing never
+// ends, one whose install takes a while, and an apktool that takes a while.
+const char kHangingAdbBatch[] = "@\"%~dp0adb hang.exe\" sleep 600000\r\n";
+const char kSlowInstallAdbBatch[] =
+    "@echo off\r\n"
+    "if \"%1\"==\"install\" \"%~dp0adb hang.exe\" out 3 sleep 1500\r\n";
+const char kSlowApktool[] = "@\"%~dp0..\\adb\\adb hang.exe\" out 3 sleep 1500\r\n";
+
+// A close request from the title bar, made once while a command runs.
+struct CloseRequest {
+  bool made = false;
+  DWORD at = 0;
+  bool windowStayed = false;
+};
+CloseRequest g_close;
+
+void CALLBACK RequestCloseDuringARun(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_close.made || !RunnerBusy) return;
+  g_close.made = true;
+  g_close.at = GetTickCount();
+  HWND main = static_cast<HWND>(MainWindow()->Handle());
+  SendMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+  g_close.windowStayed = IsWindow(main) != FALSE;
+}
+
+class CloseDuringARunTest : public DevicePollTest {
+ protected:
+  void SetUp() override {
+    DevicePollTest::SetUp();
+    FolderCreate(dir_ + "\\adb");
+    FolderCreate(dir_ + "\\apk");
+    ASSERT_TRUE(CopyFileTo(TestBinDir() + "\\testchild.exe", dir_ + "\\adb\\adb hang.exe"));
+    ASSERT_TRUE(WriteTextFile(dir_ + "\\apk\\apktool.bat", kSlowApktool));
+    g_close = CloseRequest();
+    timer_ = SetTimer(nullptr, 0, 100, RequestCloseDuringARun);
+  }
+  void InstallStandInAdb(const char* batch) {
+    ASSERT_TRUE(standin::Install(dir_ + "\\adb\\adb.exe", batch));
+  }
+  void TearDown() override {
+    KillTimer(nullptr, timer_);
+    DevicePollTest::TearDown();
+  }
+  UINT_PTR timer_ = 0;
+};
+
+TEST_F(CloseDuringARunTest, CloseDuringAHungListingClosesTheWindowAfterTheListingsLimit) {
+  InstallStandInAdb(kHangingAdbBatch);
+  HWND main = static_cast<HWND>(MainWindow()->Handle());
+  // The device-poll timer starts the listing; the close request comes while it hangs.
+  const DWORD start = GetTickCount();
+  while (IsWindow(main) && GetTickCount() - start < 30000) PumpMessagesFor(100);
+  const DWORD closed = GetTickCount();
+
+  ASSERT_TRUE(g_close.made);
+  EXPECT_TRUE(g_close.windowStayed) << "kept for the listing's end, not granted at once";
+  EXPECT_FALSE(IsWindow(main));
+  EXPECT_GE(closed - g_close.at, 5000u) << "closed before the listing's limit";
+  EXPECT_LT(closed - g_close.at, 15000u);
+  EXPECT_TRUE(Devices.Serials.empty());
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_TRUE(WaitFor([] { return ProcessesNamed(L"adb hang.exe") == 0; }, 3))
+      << "a process of the listing is left";
+}
+
+TEST_F(CloseDuringARunTest, CloseDuringInstallOrDecompileIsRefusedAndNotKept) {
+  InstallStandInAdb(kSlowInstallAdbBatch);
+  const Text package = dir_ + "\\a.apk";
+  ASSERT_TRUE(WriteTextFile(package, "PK"));
+  CurrentApk.Path = package;
+  ApkLoaded = true;
+  HWND main = static_cast<HWND>(MainWindow()->Handle());
+  const std::pair<const char*, void (*)()> commands[] = {{"install", OnInstallButtonClick},
+                                                          {"decompile", OnMenuDecompile}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.first);
+    g_close = CloseRequest();
+    command.second();
+    ASSERT_TRUE(g_close.made);
+    EXPECT_TRUE(g_close.windowStayed);
+    PumpMessagesFor(1000);
+    EXPECT_TRUE(IsWindow(main)) << "the refused request came back after the run";
+  }
+  // With no command running, a close is granted at once.
+  KillTimer(nullptr, timer_);
+  SendMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_FALSE(IsWindow(main));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/texts.h"
 #include "runtime/files.h"
 #include "runtime/msgbox.h"
+#include "tests/win/process_list.h"
 #include "tests/win/standin_tool.h"
 #include "tests/win/support/test_support.h"
 
@@ -106,6 +107,24 @@ TEST_F(ListDevicesTest, AdbPrintingNothingGivesNoDevice) {
   EXPECT_TRUE(ListDevices().Serials.empty());
   EXPECT_TRUE(g_boxes.empty());
   EXPECT_TRUE(ListFiles().empty());
+}
+
+TEST_F(ListDevicesTest, ListingThatHangsIsCutOffAndCountsAsEmptyThoughItPrintedDevices) {
+  FolderCreate(dir_ + "\\adb");
+  ASSERT_TRUE(standin::Install(dir_ + "\\adb\\adb.exe",
+                               "@echo off\r\n"
+                               "type \"%~dp0devices.txt\"\r\n"
+                               "\"%~dp0adb hang.exe\" sleep 600000\r\n"));
+  ASSERT_TRUE(WriteTextFile(dir_ + "\\adb\\devices.txt", kTwoReadyOneUnauthorized));
+  ASSERT_TRUE(CopyFileTo(TestBinDir() + "\\testchild.exe", dir_ + "\\adb\\adb hang.exe"));
+  const DWORD start = GetTickCount();
+  EXPECT_TRUE(ListDevices().Serials.empty());
+  const DWORD elapsed = GetTickCount() - start;
+  EXPECT_GE(elapsed, 10000u);
+  EXPECT_LT(elapsed, 20000u);
+  EXPECT_TRUE(ListFiles().empty());
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_TRUE(WaitFor([] { return ProcessesNamed(L"adb hang.exe") == 0; }, 3));
 }
 
 TEST_F(ListDevicesTest, MissingAdbShowsOneBoxAndCreatesNoListFile) {

@@ -3,6 +3,7 @@
 //   err TEXT   writes TEXT to standard error
 //   hex HEX    writes the bytes given in hexadecimal to standard output, in one write
 //   sleep MS   sleeps
+//   flood MS   writes to standard output without pause for that long, or until a write fails
 //   exit CODE  ends with that exit code
 #include <windows.h>
 
@@ -32,6 +33,12 @@ int main(int argc, char** argv) {
       WriteFile(out, s.data(), static_cast<DWORD>(s.size()), &n, nullptr);
     } else if (std::strcmp(what, "sleep") == 0) {
       Sleep(static_cast<DWORD>(std::atoi(arg)));
+    } else if (std::strcmp(what, "flood") == 0) {
+      const char line[] = "flood flood flood flood flood flood flood flood flood flood\r\n";
+      const DWORD end = GetTickCount() + static_cast<DWORD>(std::atoi(arg));
+      while (static_cast<LONG>(end - GetTickCount()) > 0 &&
+             WriteFile(out, line, sizeof(line) - 1, &n, nullptr)) {
+      }
     } else if (std::strcmp(what, "exit") == 0) {
       return std::atoi(arg);
     }

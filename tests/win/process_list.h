@@ -1,0 +1,22 @@
+// The processes that are running, seen through a snapshot of the system's process list.
+#pragma once
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cwchar>
+
+// How many running processes have this program file name (no folder), compared ignoring case.
+inline int ProcessesNamed(const wchar_t* fileName) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  int count = 0;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (_wcsicmp(entry.szExeFile, fileName) == 0) ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
