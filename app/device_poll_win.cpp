@@ -29,14 +29,14 @@ void SetPackageItemStates() {
 }
 
 // The poll's own listing runs; a close request that comes meanwhile is carried out after it.
-bool gListing = false;
-bool gCloseAfterListing = false;
+bool g_listing = false;
+bool g_close_after_listing = false;
 
 }  // namespace
 
 bool KeepCloseUntilListingEnds() {
-  if (gListing) gCloseAfterListing = true;
-  return gListing;
+  if (g_listing) g_close_after_listing = true;
+  return g_listing;
 }
 
 void OnDevicePollTimer() {
@@ -45,13 +45,13 @@ void OnDevicePollTimer() {
   static bool polling = false;
   if (RunnerBusy || polling) return;
   struct Lowered {
-    ~Lowered() { polling = gListing = false; }  // also when the listing throws
+    ~Lowered() { polling = g_listing = false; }  // also when the listing throws
   } lowered;
-  polling = gListing = true;
+  polling = g_listing = true;
   Devices = ListDevices();
-  gListing = false;
-  if (gCloseAfterListing) {
-    gCloseAfterListing = false;
+  g_listing = false;
+  if (g_close_after_listing) {
+    g_close_after_listing = false;
     MainWindow()->Close();
   }
   const bool anyDevice = !Devices.Serials.empty();

@@ -24,7 +24,7 @@ struct MainWindowUnits {
   Timer* clock2 = nullptr;
 };
 
-MainWindowUnits gMain;
+MainWindowUnits g_main;
 
 constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kGrey{128, 128, 128};
@@ -64,7 +64,7 @@ std::vector<MenuEntry> MenuTree() {
 
 void LoadMainWindow() {
   // A window of an earlier load goes first, with its clean-up.
-  gMain = MainWindowUnits();
+  g_main = MainWindowUnits();
 
   WindowSetup setup;
   setup.title = kWindowTitle;
@@ -79,34 +79,34 @@ void LoadMainWindow() {
   auto w = std::make_unique<Window>(setup);
 
   // The units in stacking order, the top one first.
-  gMain.button1 = w->AddButton({90, 380, 80, 32}, kInstallButtonCaption);  // hidden, enabled
-  gMain.button1->SetClickHandler(OnInstallButtonClick);
-  gMain.msgBox1 = w->AddTransLabel({152, 48, 400, 184}, kGrey, YaHei(12));
-  gMain.msgBox = w->AddTransLabel({500, 40, 400, 184}, kWhite, YaHei(12));
-  gMain.clock1 = w->AddTimer(100, OnLabelTimer);
-  gMain.animObject2 = w->AddCartoonObject({8, 8, 26, 26});
-  gMain.animObject1 = w->AddCartoonObject({8, 8, 40, 32});
-  gMain.animObject1->SetTransparency(80);
-  gMain.d = w->AddCartoonBox({32, 88, 100, 100}, kWhite, kBlack, YaHei(19));
-  gMain.d->SetRightButtonDownHandler(OnBoxRightButtonDown);
-  gMain.clock2 = w->AddTimer(2000, OnDevicePollTimer);
+  g_main.button1 = w->AddButton({90, 380, 80, 32}, kInstallButtonCaption);  // hidden, enabled
+  g_main.button1->SetClickHandler(OnInstallButtonClick);
+  g_main.msgBox1 = w->AddTransLabel({152, 48, 400, 184}, kGrey, YaHei(12));
+  g_main.msgBox = w->AddTransLabel({500, 40, 400, 184}, kWhite, YaHei(12));
+  g_main.clock1 = w->AddTimer(100, OnLabelTimer);
+  g_main.animObject2 = w->AddCartoonObject({8, 8, 26, 26});
+  g_main.animObject1 = w->AddCartoonObject({8, 8, 40, 32});
+  g_main.animObject1->SetTransparency(80);
+  g_main.d = w->AddCartoonBox({32, 88, 100, 100}, kWhite, kBlack, YaHei(19));
+  g_main.d->SetRightButtonDownHandler(OnBoxRightButtonDown);
+  g_main.clock2 = w->AddTimer(2000, OnDevicePollTimer);
   w->SetMenuBar(MenuTree());
 
-  // The handlers that Show runs reach the units through gMain.
-  gMain.window = std::move(w);
-  gMain.window->Show();
+  // The handlers that Show runs reach the units through g_main.
+  g_main.window = std::move(w);
+  g_main.window->Show();
 }
 
-Window* MainWindow() { return gMain.window.get(); }
-Button* Button1() { return gMain.button1; }
-TransLabel* MsgBox1() { return gMain.msgBox1; }
-TransLabel* MsgBox() { return gMain.msgBox; }
-Timer* Clock1() { return gMain.clock1; }
-CartoonObject* AnimObject2() { return gMain.animObject2; }
-CartoonObject* AnimObject1() { return gMain.animObject1; }
-CartoonBox* D() { return gMain.d; }
-Timer* Clock2() { return gMain.clock2; }
-MenuBar* MainMenu() { return gMain.window ? gMain.window->Menu() : nullptr; }
+Window* MainWindow() { return g_main.window.get(); }
+Button* Button1() { return g_main.button1; }
+TransLabel* MsgBox1() { return g_main.msgBox1; }
+TransLabel* MsgBox() { return g_main.msgBox; }
+Timer* Clock1() { return g_main.clock1; }
+CartoonObject* AnimObject2() { return g_main.animObject2; }
+CartoonObject* AnimObject1() { return g_main.animObject1; }
+CartoonBox* D() { return g_main.d; }
+Timer* Clock2() { return g_main.clock2; }
+MenuBar* MainMenu() { return g_main.window ? g_main.window->Menu() : nullptr; }
 
 void OnWindowCreated() { D()->SetBackgroundPicture(ResourceBytes(IDR_BACKGROUND_JPG)); }
 
