@@ -49,7 +49,8 @@ int32_t Signed32(const Field& f) {
 }
 
 bool SignatureAt(const Bytes& b, size_t pos, const unsigned char (&sig)[4]) {
-  return pos + 4 <= b.size() && std::equal(sig, sig + 4, b.begin() + static_cast<std::ptrdiff_t>(pos));
+  return pos + 4 <= b.size() &&
+         std::equal(sig, sig + 4, b.begin() + static_cast<std::ptrdiff_t>(pos));
 }
 
 template <typename Block>
@@ -87,8 +88,8 @@ bool FindEndRecord(int file, int32_t length, Bytes* record) {
   const int32_t largest = length / kEndRecordSize * kEndRecordSize;
   int32_t searched = kEndRecordSize;
   while (searched < largest) {
-    const int32_t blockLength = std::min(
-        {std::max(kFirstSearchBlock, searched), kLargestSearchBlock, largest - searched});
+    const int32_t blockLength =
+        std::min({std::max(kFirstSearchBlock, searched), kLargestSearchBlock, largest - searched});
     const int32_t blockStart = length - searched - blockLength;
     if (!FileSeek(file, blockStart, SeekFrom::Start)) return false;
     Bytes block = FileRead(file, blockLength);
@@ -202,10 +203,10 @@ bool ZipReader::BuildSingleEntryZip(const ZipCentralEntry& entry, Bytes& archive
 
   Bytes central;
   Append(central, kCentralSignature, 4);
-  for (const ZipField& f : {entry.VersionMadeBy(), entry.VersionNeeded(), entry.Flags(),
-                            entry.Compression(), entry.ModTime(), entry.ModDate(), entry.Crc32(),
-                            entry.CompressedSize(), entry.UncompressedSize(), entry.NameLength(),
-                            entry.ExtraLength(), entry.CommentLength()}) {
+  for (const ZipField& f :
+       {entry.VersionMadeBy(), entry.VersionNeeded(), entry.Flags(), entry.Compression(),
+        entry.ModTime(), entry.ModDate(), entry.Crc32(), entry.CompressedSize(),
+        entry.UncompressedSize(), entry.NameLength(), entry.ExtraLength(), entry.CommentLength()}) {
     Append(central, f);
   }
   central.push_back(0);  // disk number start

@@ -2,14 +2,14 @@
 // web search functions.
 #pragma once
 
-void OnInstallButtonClick();                      // 按钮1 clicked
-void OnDevicePollTimer();                         // 时钟2 tick
+void OnInstallButtonClick();  // 按钮1 clicked
+void OnDevicePollTimer();     // 时钟2 tick
 // While the poll lists the devices: keeps a close request, which the poll carries out once the
 // listing has ended. False at any other time.
 bool KeepCloseUntilListingEnds();
 void OnBoxRightButtonDown(int x, int y, int keys);  // right button down over D
-void OnMenuDecompile();                           // 反编译
-void OnMenuWebSearch();                           // 查看有关此软件信息
-void OnMenuRebootNormal();                        // 普通重启
-void OnMenuRebootRecovery();                      // 重启到Recovery界面
-void OnMenuRebootBootloader();                    // 重启到bootloader界面
+void OnMenuDecompile();                             // 反编译
+void OnMenuWebSearch();                             // 查看有关此软件信息
+void OnMenuRebootNormal();                          // 普通重启
+void OnMenuRebootRecovery();                        // 重启到Recovery界面
+void OnMenuRebootBootloader();                      // 重启到bootloader界面

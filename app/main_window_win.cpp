@@ -48,15 +48,17 @@ FontInfo YaHei(int height) {
 std::vector<MenuEntry> MenuTree() {
   MenuEntry separator;
   separator.separator = true;
-  MenuEntry reboot{kMenuReboot, nullptr,
-                      {{kMenuRebootNormal, OnMenuRebootNormal, {}},
-                       {kMenuRebootRecovery, OnMenuRebootRecovery, {}},
-                       {kMenuRebootBootloader, OnMenuRebootBootloader, {}}}};
-  MenuEntry menu{kMenuRoot, nullptr,
-                    {{kMenuDecompile, OnMenuDecompile, {}},
-                     {kMenuWebSearch, OnMenuWebSearch, {}},
-                     separator,
-                     reboot}};
+  MenuEntry reboot{kMenuReboot,
+                   nullptr,
+                   {{kMenuRebootNormal, OnMenuRebootNormal, {}},
+                    {kMenuRebootRecovery, OnMenuRebootRecovery, {}},
+                    {kMenuRebootBootloader, OnMenuRebootBootloader, {}}}};
+  MenuEntry menu{kMenuRoot,
+                 nullptr,
+                 {{kMenuDecompile, OnMenuDecompile, {}},
+                  {kMenuWebSearch, OnMenuWebSearch, {}},
+                  separator,
+                  reboot}};
   return {menu};
 }
 
@@ -125,8 +127,8 @@ void OnWindowResized() {
   D()->SetWidth(w->ClientWidth());
   D()->SetHeight(w->ClientHeight());
   MsgBox1()->SetLeft(500);
-  MsgBox1()->SetTop(static_cast<int>(static_cast<double>(w->ClientHeight()) - 90 -
-                                     MsgBox1()->Height()));
+  MsgBox1()->SetTop(
+      static_cast<int>(static_cast<double>(w->ClientHeight()) - 90 - MsgBox1()->Height()));
 }
 
 void OnLabelTimer() {

@@ -198,15 +198,15 @@ Text RunConsoleCommand(const Text& commandLine, unsigned timeLimitMs) {
 
   // cmd.exe drops the first and the last quote of what follows /c, so the command goes in one
   // more pair of quotes: a quoted program path with a blank then stays quoted.
-  Text line = PlatformKind() == 3 ? "cmd.exe /c \"" + commandLine + "\""
-                                  : "command.com /c " + commandLine;
+  Text line =
+      PlatformKind() == 3 ? "cmd.exe /c \"" + commandLine + "\"" : "command.com /c " + commandLine;
   // The W function, so a GBK path reaches the interpreter intact whatever the ANSI code page.
   std::wstring wide = WideFromGbk(line);
   const bool limited = timeLimitMs != kRunWithoutLimit;
   PROCESS_INFORMATION started = {};
-  const bool ok = CreateProcessW(nullptr, &wide[0], nullptr, nullptr, TRUE,
-                                 limited ? CREATE_SUSPENDED : 0, nullptr, nullptr,
-                                 &RunnerStartupInfo, &started) != 0;
+  const bool ok =
+      CreateProcessW(nullptr, &wide[0], nullptr, nullptr, TRUE, limited ? CREATE_SUSPENDED : 0,
+                     nullptr, nullptr, &RunnerStartupInfo, &started) != 0;
   RunnerProcessInfo.Attach(started);
   ScopedHandle job;
   if (ok && limited) job = PutInJob();

@@ -55,7 +55,7 @@ bool WriteAll(int fd, const unsigned char* p, size_t n) {
 
 int FileOpen(const Text& path, FileAccess access, FileShare) {
   if (path.empty()) return 0;
-  int flags = access == FileAccess::Read ? O_RDONLY
+  int flags = access == FileAccess::Read    ? O_RDONLY
               : access == FileAccess::Write ? O_WRONLY
                                             : O_RDWR;
   int fd = open(path.c_str(), flags | O_CLOEXEC);
@@ -182,6 +182,4 @@ bool FolderDeleteAll(const Text& path) {
   return nftw(path.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
-bool FolderCreate(const Text& path) {
-  return !path.empty() && mkdir(path.c_str(), 0777) == 0;
-}
+bool FolderCreate(const Text& path) { return !path.empty() && mkdir(path.c_str(), 0777) == 0; }

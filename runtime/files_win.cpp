@@ -43,18 +43,25 @@ int NewNumber(ScopedHandle h) {
 
 DWORD AccessFlags(FileAccess access) {
   switch (access) {
-    case FileAccess::Read: return GENERIC_READ;
-    case FileAccess::Write: return GENERIC_WRITE;
-    default: return GENERIC_READ | GENERIC_WRITE;
+    case FileAccess::Read:
+      return GENERIC_READ;
+    case FileAccess::Write:
+      return GENERIC_WRITE;
+    default:
+      return GENERIC_READ | GENERIC_WRITE;
   }
 }
 
 DWORD ShareFlags(FileShare share) {
   switch (share) {
-    case FileShare::Read: return FILE_SHARE_READ;
-    case FileShare::Write: return FILE_SHARE_WRITE;
-    case FileShare::ReadWrite: return FILE_SHARE_READ | FILE_SHARE_WRITE;
-    default: return 0;
+    case FileShare::Read:
+      return FILE_SHARE_READ;
+    case FileShare::Write:
+      return FILE_SHARE_WRITE;
+    case FileShare::ReadWrite:
+      return FILE_SHARE_READ | FILE_SHARE_WRITE;
+    default:
+      return 0;
   }
 }
 
@@ -182,8 +189,8 @@ bool FileReadAll(const Text& path, Bytes* out) {
 
 bool FileWriteBlocks(const Text& path, std::initializer_list<const Bytes*> blocks) {
   if (path.empty()) return false;
-  ScopedHandle h(CreateFileW(WideFromGbk(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ScopedHandle h(CreateFileW(WideFromGbk(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.IsValid()) return false;
   bool ok = true;
   for (const Bytes* b : blocks) {

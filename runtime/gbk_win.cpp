@@ -61,8 +61,9 @@ bool Utf8ToGbkReplacing(const std::string& utf8, Text* out) {
   // Character by character, so that a surrogate pair, one character, gives one "?".
   Text result;
   for (size_t i = 0; i < wide.size();) {
-    size_t n = (IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size() &&
-                IS_LOW_SURROGATE(wide[i + 1])) ? 2 : 1;
+    size_t n = (IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size() && IS_LOW_SURROGATE(wide[i + 1]))
+                   ? 2
+                   : 1;
     Text one;
     result += FromWide(kGbk, WC_NO_BEST_FIT_CHARS, wide.substr(i, n), &one, true) ? one : "?";
     i += n;

@@ -144,8 +144,14 @@ struct Channel {
     mask = m;
     shift = bits = 0;
     if (m == 0) return true;
-    while (!(m & 1)) { m >>= 1; ++shift; }
-    while (m & 1) { m >>= 1; ++bits; }
+    while (!(m & 1)) {
+      m >>= 1;
+      ++shift;
+    }
+    while (m & 1) {
+      m >>= 1;
+      ++bits;
+    }
     return m == 0;  // the bits must be contiguous
   }
   unsigned Get(uint32_t v) const {
@@ -194,8 +200,8 @@ bool DecodeBmp(const Bytes& d, Picture* out) {
     if (headerSize == 40) paletteOffset += 12;
     if (masks + 12 > d.size()) return false;
     const uint32_t alphaMask = headerSize >= 56 ? U32(d, masks + 12) : 0;
-    if (!red.Set(U32(d, masks)) || !green.Set(U32(d, masks + 4)) ||
-        !blue.Set(U32(d, masks + 8)) || !alpha.Set(alphaMask))
+    if (!red.Set(U32(d, masks)) || !green.Set(U32(d, masks + 4)) || !blue.Set(U32(d, masks + 8)) ||
+        !alpha.Set(alphaMask))
       return false;
   } else if (compression != kBiRgb || (bitCount != 8 && bitCount != 24 && bitCount != 32)) {
     return false;
@@ -237,8 +243,8 @@ bool DecodeBmp(const Bytes& d, Picture* out) {
         dst[x] = Argb(255, p[2], p[1], p[0]);
       } else {
         const unsigned char* p = src + static_cast<size_t>(x) * 4;
-        const uint32_t v = p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
-                           (uint32_t{p[3]} << 24);
+        const uint32_t v =
+            p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
         if (compression == kBiRgb) {
           dst[x] = Argb(255, p[2], p[1], p[0]);  // the fourth byte of a plain 32-bit row is unused
         } else {
@@ -314,8 +320,9 @@ void BlendPicture(uint32_t* dst, int dstWidth, int dstHeight, const Picture& src
                   int transparencyPercent, int clipLeft, int clipTop, int clipRight,
                   int clipBottom) {
   if (src.Empty() || dst == nullptr) return;
-  const int opacity = 100 - (transparencyPercent < 0 ? 0 : transparencyPercent > 100 ? 100
-                                                                 : transparencyPercent);
+  const int opacity = 100 - (transparencyPercent < 0     ? 0
+                             : transparencyPercent > 100 ? 100
+                                                         : transparencyPercent);
   if (opacity == 0) return;
   // Work in 64 bits so that positions far outside the box cannot overflow.
   const int64_t left = std::max<int64_t>({0, clipLeft, x});

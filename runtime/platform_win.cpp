@@ -23,10 +23,14 @@ int PlatformKind() {
   if (!GetVersionExW(&info)) return 0;
 #pragma GCC diagnostic pop
   switch (info.dwPlatformId) {
-    case VER_PLATFORM_WIN32s: return 1;
-    case VER_PLATFORM_WIN32_WINDOWS: return 2;
-    case VER_PLATFORM_WIN32_NT: return 3;
-    default: return 0;
+    case VER_PLATFORM_WIN32s:
+      return 1;
+    case VER_PLATFORM_WIN32_WINDOWS:
+      return 2;
+    case VER_PLATFORM_WIN32_NT:
+      return 3;
+    default:
+      return 0;
   }
 }
 
@@ -78,8 +82,8 @@ bool RegistryWrite(RegistryRoot root, const Text& keyAndName, const Text& value)
   Text name = cut < 0 ? keyAndName : TextFrom(keyAndName, cut + 1);
   ScopedRegKey h;
   HKEY base = root == RegistryRoot::CurrentUser ? HKEY_CURRENT_USER : HKEY_CLASSES_ROOT;
-  if (RegCreateKeyExW(base, WideFromGbk(key).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                      nullptr, h.Receive(), nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyExW(base, WideFromGbk(key).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                      h.Receive(), nullptr) != ERROR_SUCCESS) {
     return false;
   }
   std::wstring v = WideFromGbk(value);
@@ -91,7 +95,7 @@ bool RegistryWrite(RegistryRoot root, const Text& keyAndName, const Text& value)
 }
 
 bool ShellOpen(const Text& what) {
-  HINSTANCE r = ShellExecuteW(nullptr, L"open", WideFromGbk(what).c_str(), nullptr, nullptr,
-                              SW_SHOWNORMAL);
+  HINSTANCE r =
+      ShellExecuteW(nullptr, L"open", WideFromGbk(what).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   return reinterpret_cast<INT_PTR>(r) > 32;
 }

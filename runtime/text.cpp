@@ -88,8 +88,8 @@ TextList SplitCommandLine(const Text& line) {
   if (n > 0 && line[0] == '"') {
     i = 1;
     while (i < n && line[i] != '"') i += CharLen(i);
-    if (i < n) ++i;                      // the closing quote
-    if (i < n && line[i] == ' ') ++i;    // one blank behind it
+    if (i < n) ++i;                    // the closing quote
+    if (i < n && line[i] == ' ') ++i;  // one blank behind it
   } else {
     while (i < n && line[i] != ' ') i += CharLen(i);
     if (i < n) ++i;

@@ -176,8 +176,7 @@ class CartoonObject {
 // sprites above the canvas and the labels that lie above the box on top.
 class CartoonBox : public PlacedUnit {
  public:
-  CartoonBox(Window* owner, const Bounds& b, Rgb background, Rgb textColour,
-             const FontInfo& font);
+  CartoonBox(Window* owner, const Bounds& b, Rgb background, Rgb textColour, const FontInfo& font);
   ~CartoonBox() override;
   CartoonBox(const CartoonBox&) = delete;
   CartoonBox& operator=(const CartoonBox&) = delete;
@@ -323,8 +322,7 @@ class Window {
   // Units, added in stacking order: each lies below the ones added before it.
   Button* AddButton(const Bounds& b, const Text& caption);
   TransLabel* AddTransLabel(const Bounds& b, Rgb colour, const FontInfo& font);
-  CartoonBox* AddCartoonBox(const Bounds& b, Rgb background, Rgb textColour,
-                            const FontInfo& font);
+  CartoonBox* AddCartoonBox(const Bounds& b, Rgb background, Rgb textColour, const FontInfo& font);
   CartoonObject* AddCartoonObject(const Bounds& b);
   Timer* AddTimer(int intervalMs, std::function<void()> onTick);
   MenuBar* SetMenuBar(const std::vector<MenuEntry>& tree);

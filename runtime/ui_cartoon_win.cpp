@@ -26,8 +26,8 @@ std::unique_ptr<BoxCanvas> BoxCanvas::Create(int width, int height) {
   if (!bitmap.IsValid() || !bits) return nullptr;
   ScopedMemoryDc dc(CreateCompatibleDC(nullptr));
   if (!dc.IsValid()) return nullptr;
-  return std::make_unique<BoxCanvas>(std::move(bitmap), std::move(dc),
-                                     static_cast<uint32_t*>(bits), width, height);
+  return std::make_unique<BoxCanvas>(std::move(bitmap), std::move(dc), static_cast<uint32_t*>(bits),
+                                     width, height);
 }
 
 // --- Animation object --------------------------------------------------------------------------
@@ -70,9 +70,8 @@ void CartoonBox::Moved(const Bounds&) {
   if (!hwnd_) return;
   // No copying of the old pixels: the labels drawn in them keep their place in the window, not
   // in the box.
-  SetWindowPos(hwnd_, nullptr, bounds_.left, bounds_.top,
-               std::max(bounds_.width, 0), std::max(bounds_.height, 0),
-               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+  SetWindowPos(hwnd_, nullptr, bounds_.left, bounds_.top, std::max(bounds_.width, 0),
+               std::max(bounds_.height, 0), SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
 }
 
 void CartoonBox::RenderCanvas(int width, int height, bool keepDrawing) {
@@ -86,8 +85,8 @@ void CartoonBox::RenderCanvas(int width, int height, bool keepDrawing) {
     std::fill(fresh->bits, fresh->bits + static_cast<size_t>(width) * height, fill);
     BlendPicture(fresh->bits, width, height, picture_, 0, 0, 0, 0, 0, width, height);
     if (keepDrawing && canvas_) {
-      BitBlt(fresh->dc, 0, 0, std::min(width, canvas_->width),
-             std::min(height, canvas_->height), canvas_->dc, 0, 0, SRCCOPY);
+      BitBlt(fresh->dc, 0, 0, std::min(width, canvas_->width), std::min(height, canvas_->height),
+             canvas_->dc, 0, 0, SRCCOPY);
     }
   }
   canvas_ = std::move(fresh);
@@ -107,8 +106,8 @@ void CartoonBox::DrawTextAt(int x, int y, const Text& text) {
   HDC dc = canvas_->dc;
   RECT area = {x, y, x, y};
   {
-    ScopedSelectObject font(dc, font_ ? static_cast<HGDIOBJ>(font_)
-                                      : GetStockObject(DEFAULT_GUI_FONT));
+    ScopedSelectObject font(dc,
+                            font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ColourRef(textColour_));
     constexpr UINT kFormat = DT_LEFT | DT_TOP | DT_NOPREFIX | DT_NOCLIP;
@@ -155,13 +154,18 @@ LRESULT CALLBACK UiAccess::BoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT CartoonBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_NCDESTROY: return OnNcDestroy(msg, wp, lp);
-    case WM_SIZE: return OnSize(LOWORD(lp), HIWORD(lp));
-    case WM_ERASEBKGND: return 1;  // the paint covers every pixel
-    case WM_PAINT: return OnPaint();
+    case WM_NCDESTROY:
+      return OnNcDestroy(msg, wp, lp);
+    case WM_SIZE:
+      return OnSize(LOWORD(lp), HIWORD(lp));
+    case WM_ERASEBKGND:
+      return 1;  // the paint covers every pixel
+    case WM_PAINT:
+      return OnPaint();
     case WM_RBUTTONDOWN:
       return OnRightButtonDown(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), static_cast<int>(wp));
-    default: return DefWindowProcW(hwnd_, msg, wp, lp);
+    default:
+      return DefWindowProcW(hwnd_, msg, wp, lp);
   }
 }
 
@@ -205,8 +209,8 @@ LRESULT CartoonBox::OnPaint() {
       for (size_t i : order) {
         const Sprite& s = sprites_[i];
         if (!s.visible || !s.picture) continue;
-        BlendPicture(frame->bits, frame->width, frame->height, *s.picture, s.x, s.y,
-                     s.transparency, area.left, area.top, area.right, area.bottom);
+        BlendPicture(frame->bits, frame->width, frame->height, *s.picture, s.x, s.y, s.transparency,
+                     area.left, area.top, area.right, area.bottom);
       }
       const int saved = SaveDC(frame->dc);
       IntersectClipRect(frame->dc, area.left, area.top, area.right, area.bottom);

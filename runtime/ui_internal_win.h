@@ -21,7 +21,11 @@ struct BoxCanvas {
   int height;
 
   BoxCanvas(ScopedBitmap b, ScopedMemoryDc d, uint32_t* pixels, int w, int h)
-      : bitmap(std::move(b)), dc(std::move(d)), selected(dc, bitmap), bits(pixels), width(w),
+      : bitmap(std::move(b)),
+        dc(std::move(d)),
+        selected(dc, bitmap),
+        bits(pixels),
+        width(w),
         height(h) {}
   // Null for an empty size or when GDI cannot give the memory.
   static std::unique_ptr<BoxCanvas> Create(int width, int height);

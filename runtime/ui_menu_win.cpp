@@ -46,8 +46,7 @@ const MenuBar::Item* MenuBar::Find(const Text& caption) const {
 bool MenuBar::SetItemEnabled(const Text& caption, bool enabled) {
   const Item* item = Find(caption);
   if (!item || !bar_) return false;
-  EnableMenuItem(item->parent, item->position,
-                 MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(item->parent, item->position, MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
   HWND h = owner_ ? owner_->Handle() : nullptr;
   if (item->parent == bar_ && h) DrawMenuBar(h);
   return true;

@@ -19,8 +19,8 @@ constexpr int kFirstMenuId = 1000;
 
 void MoveChild(HWND hwnd, const Bounds& b) {
   if (!hwnd) return;
-  SetWindowPos(hwnd, nullptr, b.left, b.top, std::max(b.width, 0),
-               std::max(b.height, 0), SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd, nullptr, b.left, b.top, std::max(b.width, 0), std::max(b.height, 0),
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
@@ -145,8 +145,8 @@ void TransLabel::Paint(HDC dc, int originX, int originY) const {
   RECT r = RectFromBounds(bounds_);
   OffsetRect(&r, -originX, -originY);
   const std::wstring text = WideFromGbk(text_);
-  ScopedSelectObject font(dc, font_ ? static_cast<HGDIOBJ>(font_)
-                                    : GetStockObject(DEFAULT_GUI_FONT));
+  ScopedSelectObject font(dc,
+                          font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT));
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   const COLORREF oldColour = SetTextColor(dc, ColourRef(colour_));
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
@@ -171,8 +171,7 @@ Window::Window(const WindowSetup& setup) : setup_(setup) {
   auto* big = LoadImageW(instance, MAKEINTRESOURCEW(setup.iconResourceId), IMAGE_ICON,
                          GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED);
   auto* small = LoadImageW(instance, MAKEINTRESOURCEW(setup.iconResourceId), IMAGE_ICON,
-                           GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                           LR_SHARED);
+                           GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED);
   if (big) SendMessageW(h, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
   if (small) SendMessageW(h, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
 }
@@ -300,16 +299,26 @@ LRESULT CALLBACK UiAccess::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 LRESULT Window::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_SIZE: return OnSize();
-    case WM_CLOSE: return OnClose();
-    case WM_DESTROY: return OnDestroy();
-    case WM_TIMER: return OnTimer(wp);
-    case WM_COMMAND: return OnCommand(wp, lp);
-    case WM_ERASEBKGND: return OnEraseBackground(reinterpret_cast<HDC>(wp));
-    case WM_PAINT: return OnPaint();
-    case WM_SETCURSOR: return OnSetCursor(wp, lp);
-    case WM_HELP: return TRUE;  // F1 opens no help
-    default: return DefWindowProcW(hwnd_, msg, wp, lp);
+    case WM_SIZE:
+      return OnSize();
+    case WM_CLOSE:
+      return OnClose();
+    case WM_DESTROY:
+      return OnDestroy();
+    case WM_TIMER:
+      return OnTimer(wp);
+    case WM_COMMAND:
+      return OnCommand(wp, lp);
+    case WM_ERASEBKGND:
+      return OnEraseBackground(reinterpret_cast<HDC>(wp));
+    case WM_PAINT:
+      return OnPaint();
+    case WM_SETCURSOR:
+      return OnSetCursor(wp, lp);
+    case WM_HELP:
+      return TRUE;  // F1 opens no help
+    default:
+      return DefWindowProcW(hwnd_, msg, wp, lp);
   }
 }
 

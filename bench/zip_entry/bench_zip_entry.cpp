@@ -77,11 +77,13 @@ bool MakePackage(const std::string& path, uint32_t* directorySize) {
       text = true;
     } else {
       char name[64];
-      std::snprintf(name, sizeof name, text ? "res/values-%05d/strings.xml" : "assets/blob_%05d.bin", i);
+      std::snprintf(name, sizeof name,
+                    text ? "res/values-%05d/strings.xml" : "assets/blob_%05d.bin", i);
       r.name = name;
       data.resize(kEntryBytes);
       if (text) {
-        for (size_t k = 0; k < data.size(); ++k) data[k] = "<string name=\"x\">value</string>\n"[k % 33];
+        for (size_t k = 0; k < data.size(); ++k)
+          data[k] = "<string name=\"x\">value</string>\n"[k % 33];
       } else {
         for (size_t k = 0; k < data.size(); k += 8) {
           noise ^= noise << 13;
@@ -247,7 +249,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
       const auto t0 = std::chrono::steady_clock::now();
       ReadEntry(package, kIconName, out, nullptr);
-      inProcess.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      inProcess.push_back(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     std::printf("in process: reader %.2f ms (median of %d)\n", Median(inProcess) * 1e3, runs);
   }
@@ -264,8 +267,9 @@ int main(int argc, char** argv) {
     unzip.push_back(RunProcess({"unzip", "-p", package, kIconName}));
   }
   const double a = Median(ours), b = Median(unzip);
-  std::printf("one entry, median of %d runs: reader %.2f ms, unzip -p %.2f ms (reader/unzip %.2f): %s\n",
-              runs, a * 1e3, b * 1e3, a / b, a <= b ? "no slower" : "SLOWER");
+  std::printf(
+      "one entry, median of %d runs: reader %.2f ms, unzip -p %.2f ms (reader/unzip %.2f): %s\n",
+      runs, a * 1e3, b * 1e3, a / b, a <= b ? "no slower" : "SLOWER");
   std::printf("fastest: reader %.2f ms, unzip -p %.2f ms\n",
               *std::min_element(ours.begin(), ours.end()) * 1e3,
               *std::min_element(unzip.begin(), unzip.end()) * 1e3);

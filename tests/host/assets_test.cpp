@@ -28,12 +28,12 @@ class IconAsset : public ::testing::TestWithParam<const char*> {};
 TEST_P(IconAsset, HoldsOne64x64BitmapImageWithAlphaAndMatchingMask) {
   const std::vector<uint8_t> ico = ReadAsset(GetParam());
   ASSERT_EQ(ico.size(), 16958u);
-  EXPECT_EQ(Le16(ico, 0), 0u);   // reserved
-  EXPECT_EQ(Le16(ico, 2), 1u);   // icon, not cursor
-  EXPECT_EQ(Le16(ico, 4), 1u);   // one image
-  EXPECT_EQ(ico[6], 64);         // width
-  EXPECT_EQ(ico[7], 64);         // height
-  EXPECT_EQ(ico[8], 0);          // no palette
+  EXPECT_EQ(Le16(ico, 0), 0u);  // reserved
+  EXPECT_EQ(Le16(ico, 2), 1u);  // icon, not cursor
+  EXPECT_EQ(Le16(ico, 4), 1u);  // one image
+  EXPECT_EQ(ico[6], 64);        // width
+  EXPECT_EQ(ico[7], 64);        // height
+  EXPECT_EQ(ico[8], 0);         // no palette
   EXPECT_EQ(ico[9], 0);
   EXPECT_EQ(Le16(ico, 10), 1u);  // planes
   EXPECT_EQ(Le16(ico, 12), 32u);
@@ -46,7 +46,7 @@ TEST_P(IconAsset, HoldsOne64x64BitmapImageWithAlphaAndMatchingMask) {
   EXPECT_EQ(Le32(ico, bih + 8), 128u);  // colour rows plus mask rows
   EXPECT_EQ(Le16(ico, bih + 12), 1u);
   EXPECT_EQ(Le16(ico, bih + 14), 32u);
-  EXPECT_EQ(Le32(ico, bih + 16), 0u);   // BI_RGB
+  EXPECT_EQ(Le32(ico, bih + 16), 0u);  // BI_RGB
 
   // Fully transparent pixels are masked, every other pixel is not: old renderers that ignore
   // alpha then show the same outline.
@@ -88,7 +88,7 @@ TEST(TileAsset, Is389By399UncompressedTwentyFourBitBmp) {
   EXPECT_EQ(Le32(bmp, 22), 399u);  // positive: rows run bottom to top
   EXPECT_EQ(Le16(bmp, 26), 1u);
   EXPECT_EQ(Le16(bmp, 28), 24u);
-  EXPECT_EQ(Le32(bmp, 30), 0u);    // BI_RGB
+  EXPECT_EQ(Le32(bmp, 30), 0u);  // BI_RGB
   // Lighter towards the top right than at the bottom left (inside the outline).
   const size_t bottomLeft = 54 + 1 * stride + 1 * 3;
   const size_t topRight = 54 + 397 * stride + 387 * 3;
@@ -116,10 +116,10 @@ TEST(BackgroundAsset, IsBaselineJfif102With1920x1080ThreeComponents) {
     ASSERT_LE(at + 2 + length, jpg.size());
     if (marker == 0xC0) {
       ++baselineFrames;
-      EXPECT_EQ(jpg[at + 4], 8);             // sample precision
-      EXPECT_EQ(Be16(jpg, at + 5), 1080u);   // height
-      EXPECT_EQ(Be16(jpg, at + 7), 1920u);   // width
-      EXPECT_EQ(jpg[at + 9], 3);             // components
+      EXPECT_EQ(jpg[at + 4], 8);            // sample precision
+      EXPECT_EQ(Be16(jpg, at + 5), 1080u);  // height
+      EXPECT_EQ(Be16(jpg, at + 7), 1920u);  // width
+      EXPECT_EQ(jpg[at + 9], 3);            // components
     } else if (marker >= 0xC1 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
                marker != 0xCC) {
       ++otherFrames;

@@ -12,7 +12,7 @@ namespace {
 using namespace std::string_literals;
 
 // GBK spellings of the texts below (this source file is UTF-8).
-const Text kGbkDemo = "\xd1\xdd\xca\xbe\xb3\xcc\xd0\xf2";  // 演示程序
+const Text kGbkDemo = "\xd1\xdd\xca\xbe\xb3\xcc\xd0\xf2";    // 演示程序
 const Text kGbkChineseEdition = "\xd6\xd0\xce\xc4\xb0\xe6";  // 中文版
 
 Bytes Utf8(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -53,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"ApostropheInLabelEndsIt", "label='Bob's App'", "label='", "Bob"},
         // 0x81 0x69 is one GBK character whose second byte is "i": the key must not be found
         // starting on that second byte.
-        ValueCase{"SecondByteThatLooksLikeTheKeyIsSkipped", "\x81" "con='fake' icon='real'",
+        ValueCase{"SecondByteThatLooksLikeTheKeyIsSkipped",
+                  "\x81"
+                  "con='fake' icon='real'",
                   "icon='", "real"},
         ValueCase{"EmptyText", "", "icon='", ""}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
@@ -120,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadgingCase{"WindowsLineEnds",
                     "sdkVersion:'8'\r\napplication: label='Demo' icon='res/a.png'\r\n", "Demo",
                     "res/a.png"},
-        BadgingCase{"LastLineWithoutLineEnd", "application: label='Demo' icon='res/a.png'",
-                    "Demo", "res/a.png"},
+        BadgingCase{"LastLineWithoutLineEnd", "application: label='Demo' icon='res/a.png'", "Demo",
+                    "res/a.png"},
         // The application-label lines come first and may hold the key; only a line that begins
         // with it counts.
         BadgingCase{"KeyInsideAnEarlierLabelLine",
@@ -135,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "", "res/drawable-hdpi/icon.png"},
         BadgingCase{"ApplicationLineWithoutIcon", "application: label='Demo'\n", "Demo",
                     "res/drawable-hdpi/icon.png"},
-        BadgingCase{"IconWithoutClosingApostrophe", "application: label='A' icon='res/a.png\n",
-                    "A", "res/drawable-hdpi/icon.png"},
+        BadgingCase{"IconWithoutClosingApostrophe", "application: label='A' icon='res/a.png\n", "A",
+                    "res/drawable-hdpi/icon.png"},
         // Each character that GBK lacks is one "?"; the rest of the label stays.
         BadgingCase{"LabelWithoutGbkFormKeepsWhatGbkHolds",
                     "application: label='데모 😀' icon='res/b.png'\n", "?? ?", "res/b.png"},
@@ -159,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadgingCase{"NoKeys", "package: name='x'\n", "", "res/drawable-hdpi/icon.png"},
         BadgingCase{"EmptyOutput", "", "", "res/drawable-hdpi/icon.png"},
         BadgingCase{"ZeroByteEndsTheOutput",
-                    "package: name='x'\n\0application: label='A' icon='b'\n"s,
-                    "", "res/drawable-hdpi/icon.png"}),
+                    "package: name='x'\n\0application: label='A' icon='b'\n"s, "",
+                    "res/drawable-hdpi/icon.png"}),
     [](const ::testing::TestParamInfo<BadgingCase>& info) { return info.param.name; });
 
 TEST(ParseBadging, GivesTheIconEntryAlsoAsAaptPrintedIt) {
@@ -208,8 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"GbkName", "res/\xcd\xbc\xb1\xea.png", true},
         // 0x81 0x5C is one character whose second byte is a backslash: no separator there.
         EntryCase{"GbkSecondByteBackslashIsNoSeparator", "\x81\\..\\icon.png", true},
-        EntryCase{"Empty", "", false},
-        EntryCase{"SlashAbsolute", "/etc/icon.png", false},
+        EntryCase{"Empty", "", false}, EntryCase{"SlashAbsolute", "/etc/icon.png", false},
         EntryCase{"BackslashAbsolute", "\\Windows\\icon.png", false},
         EntryCase{"UncPath", "//server/share/icon.png", false},
         EntryCase{"DriveLetter", "C:/icon.png", false},
@@ -219,8 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"DotDotInside", "res/../../icon.png", false},
         EntryCase{"DotDotBackslashes", "res\\..\\..\\icon.png", false},
         EntryCase{"DotDotMixedSlashes", "res/..\\icon.png", false},
-        EntryCase{"DotDotLast", "res/..", false},
-        EntryCase{"DotDotAlone", "..", false},
+        EntryCase{"DotDotLast", "res/..", false}, EntryCase{"DotDotAlone", "..", false},
         EntryCase{"ThreeDots", "res/.../icon.png", false},
         EntryCase{"DotDotBlank", "res/.. /icon.png", false},
         EntryCase{"DeviceName", "res/COM1", false},
@@ -238,12 +238,13 @@ TEST(WindowsDeviceName, RefusesEveryReservedNameInBothForms) {
     std::wstring name;
     bool device;
   } cases[] = {
-      {L"CON", true},        {L"prn.txt", true},     {L"Aux", true},        {L"nul .png", true},
-      {L"COM1", true},       {L"lpt9.png", true},    {L"COM0", true},       {L"lpt0.x", true},
-      {L"COM\u00B9", true},  {L"LPT\u00B2", true},   {L"com\u00B3.png", true},
-      {L"COM10", false},     {L"LPT", false},        {L"CONSOLE", false},   {L"NUL1", false},
-      {L"COMA", false},      {L"COM\u2074", false},  {L"", false},
-      {L"icon.png", false},  {L"\u56FE\u6807", false},
+      {L"CON", true},       {L"prn.txt", true},       {L"Aux", true},
+      {L"nul .png", true},  {L"COM1", true},          {L"lpt9.png", true},
+      {L"COM0", true},      {L"lpt0.x", true},        {L"COM\u00B9", true},
+      {L"LPT\u00B2", true}, {L"com\u00B3.png", true}, {L"COM10", false},
+      {L"LPT", false},      {L"CONSOLE", false},      {L"NUL1", false},
+      {L"COMA", false},     {L"COM\u2074", false},    {L"", false},
+      {L"icon.png", false}, {L"\u56FE\u6807", false},
   };
   for (const auto& c : cases) {
     const std::wstring& w = c.name;

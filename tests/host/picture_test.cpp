@@ -125,7 +125,8 @@ Bytes MakeBmp(const BmpLayout& layout, const std::vector<std::vector<unsigned ch
     Put32(&b, 62, 0x000000FF);
     Put32(&b, 66, 0xFF000000);
   }
-  for (size_t i = 0; i < layout.palette.size(); ++i) Put32(&b, 14 + header + i * 4, layout.palette[i]);
+  for (size_t i = 0; i < layout.palette.size(); ++i)
+    Put32(&b, 14 + header + i * 4, layout.palette[i]);
   for (int r = 0; r < rows; ++r) {
     const int fileRow = layout.height < 0 ? r : rows - 1 - r;
     std::memcpy(&b[offset + stride * fileRow], rowsTopFirst[r].data(), rowsTopFirst[r].size());
@@ -171,14 +172,14 @@ void ExpectNear(uint32_t actual, uint32_t expected, int tolerance) {
   for (int shift = 0; shift < 32; shift += 8) {
     const int a = static_cast<int>((actual >> shift) & 0xFF);
     const int e = static_cast<int>((expected >> shift) & 0xFF);
-    EXPECT_LE(std::abs(a - e), tolerance) << std::hex << "actual " << actual << " expected "
-                                          << expected;
+    EXPECT_LE(std::abs(a - e), tolerance)
+        << std::hex << "actual " << actual << " expected " << expected;
   }
 }
 
-const std::vector<uint32_t> kSixPixels = {
-    Argb(255, 255, 0, 0), Argb(255, 0, 255, 0),   Argb(255, 0, 0, 255),
-    Argb(128, 10, 20, 30), Argb(0, 0, 0, 0),      Argb(255, 255, 255, 255)};
+const std::vector<uint32_t> kSixPixels = {Argb(255, 255, 0, 0), Argb(255, 0, 255, 0),
+                                          Argb(255, 0, 0, 255), Argb(128, 10, 20, 30),
+                                          Argb(0, 0, 0, 0),     Argb(255, 255, 255, 255)};
 
 // --- Valid pictures -----------------------------------------------------------------------
 
@@ -194,8 +195,8 @@ TEST(DecodePicture, PngKeepsColoursAlphaAndRowOrder) {
 TEST(DecodePicture, GrayPngBecomesOpaqueGrey) {
   Picture p;
   ASSERT_TRUE(DecodePicture(EncodePng(2, 1, {0x40, 0xC0}, /*gray=*/true), &p));
-  EXPECT_EQ(p.pixels, (std::vector<uint32_t>{Argb(255, 0x40, 0x40, 0x40),
-                                              Argb(255, 0xC0, 0xC0, 0xC0)}));
+  EXPECT_EQ(p.pixels,
+            (std::vector<uint32_t>{Argb(255, 0x40, 0x40, 0x40), Argb(255, 0xC0, 0xC0, 0xC0)}));
 }
 
 TEST(DecodePicture, JpegBaselineProgressiveAndGray) {
@@ -222,21 +223,21 @@ TEST(DecodePicture, JpegBaselineProgressiveAndGray) {
 
 TEST(DecodePicture, BmpVariants) {
   // Two rows of three pixels: the top row red, green, blue; the bottom row grey, black, white.
-  const std::vector<std::vector<unsigned char>> rows24 = {
-      {0, 0, 255, 0, 255, 0, 255, 0, 0}, {128, 128, 128, 0, 0, 0, 255, 255, 255}};
-  const std::vector<uint32_t> expected = {
-      Argb(255, 255, 0, 0), Argb(255, 0, 255, 0),       Argb(255, 0, 0, 255),
-      Argb(255, 128, 128, 128), Argb(255, 0, 0, 0), Argb(255, 255, 255, 255)};
+  const std::vector<std::vector<unsigned char>> rows24 = {{0, 0, 255, 0, 255, 0, 255, 0, 0},
+                                                          {128, 128, 128, 0, 0, 0, 255, 255, 255}};
+  const std::vector<uint32_t> expected = {Argb(255, 255, 0, 0), Argb(255, 0, 255, 0),
+                                          Argb(255, 0, 0, 255), Argb(255, 128, 128, 128),
+                                          Argb(255, 0, 0, 0),   Argb(255, 255, 255, 255)};
   const std::vector<std::vector<unsigned char>> rows32 = {
       {0, 0, 255, 0, 0, 255, 0, 7, 255, 0, 0, 9}, {128, 128, 128, 0, 0, 0, 0, 0, 255, 255, 255, 0}};
   const std::vector<std::vector<unsigned char>> rows32alpha = {
       {0, 0, 255, 255, 0, 255, 0, 128, 255, 0, 0, 0},
       {128, 128, 128, 255, 0, 0, 0, 255, 255, 255, 255, 255}};
-  const std::vector<uint32_t> expectedAlpha = {
-      Argb(255, 255, 0, 0), Argb(128, 0, 255, 0),       Argb(0, 0, 0, 255),
-      Argb(255, 128, 128, 128), Argb(255, 0, 0, 0), Argb(255, 255, 255, 255)};
-  const std::vector<uint32_t> palette = {0xFF0000, 0x00FF00, 0x0000FF, 0x808080, 0x000000,
-                                         0xFFFFFF};
+  const std::vector<uint32_t> expectedAlpha = {Argb(255, 255, 0, 0), Argb(128, 0, 255, 0),
+                                               Argb(0, 0, 0, 255),   Argb(255, 128, 128, 128),
+                                               Argb(255, 0, 0, 0),   Argb(255, 255, 255, 255)};
+  const std::vector<uint32_t> palette = {0xFF0000, 0x00FF00, 0x0000FF,
+                                         0x808080, 0x000000, 0xFFFFFF};
   const std::vector<std::vector<unsigned char>> rows8 = {{0, 1, 2}, {3, 4, 5}};
 
   struct Case {
@@ -277,7 +278,8 @@ TEST(DecodePicture, BmpChannelWithoutMaskBitsReadsAsZero) {
 TEST(DecodePicture, DamagedOrForeignFilesGiveFalseAndNoPixels) {
   const Bytes png = EncodePng(3, 2, kSixPixels);
   const Bytes jpeg = EncodeJpeg(64, 48, 20, 40, 120);
-  const Bytes bmp = MakeBmp({3, 2, 24}, {{0, 0, 255, 0, 255, 0, 255, 0, 0}, {1, 2, 3, 4, 5, 6, 7, 8, 9}});
+  const Bytes bmp =
+      MakeBmp({3, 2, 24}, {{0, 0, 255, 0, 255, 0, 255, 0, 0}, {1, 2, 3, 4, 5, 6, 7, 8, 9}});
   Bytes pngWrongMagic = png;
   pngWrongMagic[1] = 'Q';
   Bytes pngBadCrc = png;
@@ -319,7 +321,13 @@ TEST(DecodePicture, DamagedOrForeignFilesGiveFalseAndNoPixels) {
       {"PNG declaring 10000 x 10000", WithPngSize(png, 10000, 10000)},
       {"JPEG declaring 65535 x 65535", WithJpegSize(jpeg, 65535, 65535)},
       {"JPEG declaring 16385 x 8", WithJpegSize(jpeg, 16385, 8)},
-      {"BMP declaring 9000 x 9000", [&] { Bytes b = bmp; Put32(&b, 18, 9000); Put32(&b, 22, 9000); return b; }()},
+      {"BMP declaring 9000 x 9000",
+       [&] {
+         Bytes b = bmp;
+         Put32(&b, 18, 9000);
+         Put32(&b, 22, 9000);
+         return b;
+       }()},
       {"BMP run-length compressed", bmpRle},
       {"BMP height INT_MIN", bmpMinHeight},
       {"BMP height 0", bmpZeroHeight},
@@ -328,7 +336,8 @@ TEST(DecodePicture, DamagedOrForeignFilesGiveFalseAndNoPixels) {
       {"BMP two planes", bmpTwoPlanes},
       {"BMP palette index past the palette", bmpBadIndex},
       {"BMP header size past the end", bmpHugeHeader},
-      {"WebP", FromString(std::string("RIFF\x24\0\0\0WEBPVP8 \x18\0\0\0", 20) + std::string(24, '\0'))},
+      {"WebP",
+       FromString(std::string("RIFF\x24\0\0\0WEBPVP8 \x18\0\0\0", 20) + std::string(24, '\0'))},
       {"XML drawable", FromString("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<adaptive-icon/>")},
       {"GIF", FromString("GIF89a\x01\x00\x01\x00")},
   };
@@ -351,7 +360,8 @@ TEST(DecodePicture, WellFormedFilesBeyondTheSideLimitAreRefused) {
     Bytes file;
     bool ok;
   } cases[] = {
-      {"PNG at the limit", EncodePng(kPictureMaxSide, 1, std::vector<uint32_t>(kPictureMaxSide)), true},
+      {"PNG at the limit", EncodePng(kPictureMaxSide, 1, std::vector<uint32_t>(kPictureMaxSide)),
+       true},
       {"PNG one over", EncodePng(kOver, 1, std::vector<uint32_t>(kOver)), false},
       {"PNG one over, tall", EncodePng(1, kOver, std::vector<uint32_t>(kOver)), false},
       {"JPEG one over", EncodeJpeg(kOver, 8, 1, 2, 3), false},
@@ -434,13 +444,18 @@ TEST(BlendPicture, StaysInsideTheDestinationAndTheClip) {
       {"over the left and top edges", -2, -2, {0, 0, 4, 3}, {x, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"over the right and bottom edges", 3, 2, {0, 0, 4, 3}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, x}},
       {"clipped to one column", 0, 0, {1, 0, 2, 3}, {0, x, 0, 0, 0, x, 0, 0, 0, x, 0, 0}},
-      {"clip wider than the destination", 0, 0, {-50, -50, 50, 50}, {x, x, x, 0, x, x, x, 0, x, x, x, 0}},
+      {"clip wider than the destination",
+       0,
+       0,
+       {-50, -50, 50, 50},
+       {x, x, x, 0, x, x, x, 0, x, x, x, 0}},
       {"far away", 1 << 30, -(1 << 30), {0, 0, 4, 3}, std::vector<uint32_t>(12, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<uint32_t> dst(12, 0);
-    BlendPicture(dst.data(), 4, 3, sprite, c.sx, c.sy, 0, c.clip[0], c.clip[1], c.clip[2], c.clip[3]);
+    BlendPicture(dst.data(), 4, 3, sprite, c.sx, c.sy, 0, c.clip[0], c.clip[1], c.clip[2],
+                 c.clip[3]);
     EXPECT_EQ(dst, c.expected);
   }
 }

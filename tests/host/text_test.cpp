@@ -13,19 +13,43 @@ TEST(TextFind, CountsFromOneAndStepsOverWholeGbkCharacters) {
   EXPECT_EQ(TextFind("abc", "x"), -1);
   EXPECT_EQ(TextFind("abc", ""), -1);
   // "\xb0\x61" and "\x81\x61" are one character each, whose second byte looks like 'a'.
-  EXPECT_EQ(TextFind("\xb0" "a" "a", "a"), 3);
-  EXPECT_EQ(TextFind("\xb0" "abc", "abc"), -1);
-  EXPECT_EQ(TextFind("\x81" "ab", "ab"), -1);
-  EXPECT_EQ(TextFind("x\x81" "ab", "b"), 4);
+  EXPECT_EQ(TextFind("\xb0"
+                     "a"
+                     "a",
+                     "a"),
+            3);
+  EXPECT_EQ(TextFind("\xb0"
+                     "abc",
+                     "abc"),
+            -1);
+  EXPECT_EQ(TextFind("\x81"
+                     "ab",
+                     "ab"),
+            -1);
+  EXPECT_EQ(TextFind("x\x81"
+                     "ab",
+                     "b"),
+            4);
   // 0x80 and 0xFF lead a character here too.
-  EXPECT_EQ(TextFind("\x80" "a" "a", "a"), 3);
-  EXPECT_EQ(TextFind("\xff" "a" "a", "a"), 3);
+  EXPECT_EQ(TextFind("\x80"
+                     "a"
+                     "a",
+                     "a"),
+            3);
+  EXPECT_EQ(TextFind("\xff"
+                     "a"
+                     "a",
+                     "a"),
+            3);
 }
 
 TEST(TextFindLastByte, IgnoresSecondBytesOfDoubleByteCharacters) {
   // "\x81\x5c" is a GBK character whose second byte is a backslash.
   EXPECT_EQ(TextFindLastByte("C:\\a\\b.exe", '\\'), 5);
-  EXPECT_EQ(TextFindLastByte("C:\\\x81\x5c" "b.exe", '\\'), 3);
+  EXPECT_EQ(TextFindLastByte("C:\\\x81\x5c"
+                             "b.exe",
+                             '\\'),
+            3);
   EXPECT_EQ(TextFindLastByte("abc", '\\'), -1);
 }
 

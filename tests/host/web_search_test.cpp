@@ -52,8 +52,7 @@ TEST(WebSearchTarget, SearchesForTheLabelAsTheBadgingReadGivesIt) {
   };
   for (const auto& c : cases) {
     const std::string output = "package: name='p'\napplication-label:'" + c.aaptLabel +
-                               "'\napplication: label='" + c.aaptLabel +
-                               "' icon='res/a.png'\n";
+                               "'\napplication: label='" + c.aaptLabel + "' icon='res/a.png'\n";
     BadgingValues v = ParseBadging(Bytes(output.begin(), output.end()));
     EXPECT_EQ(v.Label, c.label) << c.aaptLabel;
     EXPECT_EQ(v.IconEntry, "res/a.png") << c.aaptLabel;

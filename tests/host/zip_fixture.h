@@ -40,7 +40,7 @@ struct Zip {
   std::vector<uint32_t> headerOffsets;  // of each item's central header
   uint32_t directoryOffset = 0;
   uint32_t directorySize = 0;
-  uint32_t endOffset = 0;               // of the end record
+  uint32_t endOffset = 0;  // of the end record
 };
 
 inline void Put16(Bytes& b, uint32_t v) {
@@ -145,8 +145,8 @@ inline Zip MakeZip(const std::vector<Item>& items, const std::string& archiveCom
   }
   z.directorySize = static_cast<uint32_t>(b.size()) - z.directoryOffset;
   z.endOffset = static_cast<uint32_t>(b.size());
-  const uint32_t count = announced < 0 ? static_cast<uint32_t>(items.size())
-                                       : static_cast<uint32_t>(announced);
+  const uint32_t count =
+      announced < 0 ? static_cast<uint32_t>(items.size()) : static_cast<uint32_t>(announced);
   Put32(b, 0x06054B50);
   Put16(b, 0);
   Put16(b, 0);

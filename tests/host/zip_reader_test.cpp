@@ -51,7 +51,8 @@ class ZipReaderTest : public ::testing::Test {
   Text Write(const std::string& name, const Bytes& bytes) {
     fs::path p = dir_ / name;
     std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return p.string();
   }
 
@@ -103,14 +104,22 @@ TEST_F(ZipReaderTest, SplitsEveryAnnouncedHeaderInDirectoryOrderWithItsExactByte
     const ZipCentralEntry& e = list[i];
     const size_t h = z.headerOffsets[i];
     const std::vector<std::pair<ZipField, std::pair<size_t, size_t>>> fields = {
-        {e.VersionMadeBy(), {4, 2}},       {e.VersionNeeded(), {6, 2}},
-        {e.Flags(), {8, 2}},               {e.Compression(), {10, 2}},
-        {e.ModTime(), {12, 2}},            {e.ModDate(), {14, 2}},
-        {e.Crc32(), {16, 4}},              {e.CompressedSize(), {20, 4}},
-        {e.UncompressedSize(), {24, 4}},   {e.NameLength(), {28, 2}},
-        {e.ExtraLength(), {30, 2}},        {e.CommentLength(), {32, 2}},
-        {e.DiskNumberStart(), {34, 2}},    {e.InternalAttributes(), {36, 2}},
-        {e.ExternalAttributes(), {38, 4}}, {e.LocalHeaderOffset(), {42, 4}}};
+        {e.VersionMadeBy(), {4, 2}},
+        {e.VersionNeeded(), {6, 2}},
+        {e.Flags(), {8, 2}},
+        {e.Compression(), {10, 2}},
+        {e.ModTime(), {12, 2}},
+        {e.ModDate(), {14, 2}},
+        {e.Crc32(), {16, 4}},
+        {e.CompressedSize(), {20, 4}},
+        {e.UncompressedSize(), {24, 4}},
+        {e.NameLength(), {28, 2}},
+        {e.ExtraLength(), {30, 2}},
+        {e.CommentLength(), {32, 2}},
+        {e.DiskNumberStart(), {34, 2}},
+        {e.InternalAttributes(), {36, 2}},
+        {e.ExternalAttributes(), {38, 4}},
+        {e.LocalHeaderOffset(), {42, 4}}};
     for (const auto& f : fields) {
       EXPECT_EQ(f.first.ToBytes(), Slice(z.bytes, h + f.second.first, f.second.second))
           << "record " << i + 1 << " offset " << f.second.first;
@@ -134,8 +143,8 @@ std::vector<EndRecordCase> EndRecordCases() {
   const std::vector<Item> two = {{"a.txt", "alpha"}, {"b.txt", "beta"}};
   std::vector<EndRecordCase> cases;
   cases.push_back({"no archive comment", MakeZip(two).bytes, true, 2});
-  cases.push_back({"comment without signature bytes", MakeZip(two, std::string(57, 'c')).bytes,
-                   true, 2});
+  cases.push_back(
+      {"comment without signature bytes", MakeZip(two, std::string(57, 'c')).bytes, true, 2});
   // A comment of 65535 bytes: the search walks more than one block back.
   cases.push_back({"longest comment", MakeZip(two, std::string(65535, 'c')).bytes, true, 2});
   // The signature in the comment lies nearer the end and is found first; its record is cut at
@@ -185,8 +194,8 @@ std::vector<EndRecordCase> EndRecordCases() {
   }
   {
     // A garbage prefix in front of the archive: offsets no longer match, the header is missed.
-    cases.push_back({"bytes in front of the archive", Concat(Bytes(10, 0), MakeZip(two).bytes),
-                     false, 0});
+    cases.push_back(
+        {"bytes in front of the archive", Concat(Bytes(10, 0), MakeZip(two).bytes), false, 0});
   }
   return cases;
 }
@@ -237,8 +246,9 @@ TEST_F(ZipReaderTest, LastHeaderCutByTheEndOfTheFileKeepsTheBytesPresent) {
   EXPECT_EQ(e.UncompressedSize().ToBytes(), Slice(end.bytes, 16, 4));
   EXPECT_EQ(e.NameLength().ToBytes(), Slice(end.bytes, 20, 2));  // the comment length: 0
   // Fields from offset 30 on lie past the 30 bytes present.
-  for (const ZipField& f : {e.ExtraLength(), e.CommentLength(), e.DiskNumberStart(),
-                            e.InternalAttributes(), e.ExternalAttributes(), e.LocalHeaderOffset()}) {
+  for (const ZipField& f :
+       {e.ExtraLength(), e.CommentLength(), e.DiskNumberStart(), e.InternalAttributes(),
+        e.ExternalAttributes(), e.LocalHeaderOffset()}) {
     EXPECT_TRUE(f.empty());
   }
   EXPECT_TRUE(e.Name().empty());
@@ -335,21 +345,24 @@ TEST_F(ZipReaderTest, RebuiltArchiveCopiesTheLocalPartAndRebuildsTheRecords) {
     EXPECT_TRUE(UnzipAccepts(a));
   }
   // c = 0: header, name and extras only.
-  EXPECT_EQ(BuildFrom(path, 4).archive.size(), 30 + empty.name.size() + 46 + empty.name.size() + 22);
+  EXPECT_EQ(BuildFrom(path, 4).archive.size(),
+            30 + empty.name.size() + 46 + empty.name.size() + 22);
 }
 
 TEST_F(ZipReaderTest, EntriesOfDebianZipArchivesPassUnzipTest) {
   SKIP_WITHOUT_UNIX_TOOLS();
   fs::create_directories(dir_ / "src/res/drawable-hdpi");
-  std::ofstream(dir_ / "src/res/drawable-hdpi/icon.png", std::ios::binary) << std::string(4000, 'p');
+  std::ofstream(dir_ / "src/res/drawable-hdpi/icon.png", std::ios::binary)
+      << std::string(4000, 'p');
   std::ofstream(dir_ / "src/AndroidManifest.xml") << "<manifest/>\n";
   const std::string d = dir_.string();
   // Written to a file, zip puts the sizes into the local headers; written to a pipe, it streams
   // and puts them into data descriptors, as most package builders do.
-  ASSERT_EQ(std::system(("cd '" + d + "/src' && zip -qr ../seekable.apk res AndroidManifest.xml && " +
-                         "zip -qr -fz- - res AndroidManifest.xml | cat > ../streamed.apk")
-                            .c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(("cd '" + d + "/src' && zip -qr ../seekable.apk res AndroidManifest.xml && " +
+                   "zip -qr -fz- - res AndroidManifest.xml | cat > ../streamed.apk")
+                      .c_str()),
+      0);
   for (const char* name : {"seekable.apk", "streamed.apk"}) {
     SCOPED_TRACE(name);
     ZipReader reader;

@@ -37,7 +37,8 @@ class ZipxTest : public ::testing::Test {
   int Run(const std::vector<Item>& items) {
     const Bytes bytes = MakeZip(items).bytes;
     std::ofstream(dir_ / "in.zip", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return RunOn(dir_ / "in.zip");
   }
   int RunOn(const fs::path& archive) {
@@ -78,11 +79,16 @@ TEST_F(ZipxTest, UnpacksStoredAndDeflatedEntriesUnderTheirPaths) {
 }
 
 TEST_F(ZipxTest, RefusesNamesLeavingTheFolderAndUnpacksTheRest) {
-  const std::vector<std::string> evil = {"../evil1.txt",        "/tmp/qvapk-zipx-evil2.txt",
-                                         "a/../../evil3.txt",   "C:/evil4.txt",
-                                         "a\\..\\..\\evil5.txt", "..\\evil6.txt",
-                                         "a/.. /evil7.txt",     "icon.png:stream",
-                                         "res/COM1",            "con/evil8.txt",
+  const std::vector<std::string> evil = {"../evil1.txt",
+                                         "/tmp/qvapk-zipx-evil2.txt",
+                                         "a/../../evil3.txt",
+                                         "C:/evil4.txt",
+                                         "a\\..\\..\\evil5.txt",
+                                         "..\\evil6.txt",
+                                         "a/.. /evil7.txt",
+                                         "icon.png:stream",
+                                         "res/COM1",
+                                         "con/evil8.txt",
                                          "res/Aux.png"};
   std::vector<Item> items = {{"first.txt", "1"}};
   for (const std::string& name : evil) items.push_back({name, "bad"});
@@ -110,7 +116,9 @@ TEST_F(ZipxTest, ReportsAndSkipsWhatItCannotUnpack) {
   bzip2.method = 12;
   Item encrypted{"e.bin", "secret"};
   encrypted.extraFlags = 0x0001;
-  std::vector<Item> items = {bzip2, encrypted, {"ok.txt", "fine", true},
+  std::vector<Item> items = {bzip2,
+                             encrypted,
+                             {"ok.txt", "fine", true},
                              {"d.txt", std::string(5000, 'd'), true},
                              {"bomb.txt", std::string(300000, 'b'), true}};
   zipfixture::Zip z = MakeZip(items);
@@ -119,7 +127,8 @@ TEST_F(ZipxTest, ReportsAndSkipsWhatItCannotUnpack) {
   // Deflated data that unpacks to more than the entry announces is not written out whole.
   zipfixture::Set32(z.bytes, z.headerOffsets[4] + 24, 100);
   std::ofstream(dir_ / "in.zip", std::ios::binary)
-      .write(reinterpret_cast<const char*>(z.bytes.data()), static_cast<std::streamsize>(z.bytes.size()));
+      .write(reinterpret_cast<const char*>(z.bytes.data()),
+             static_cast<std::streamsize>(z.bytes.size()));
   EXPECT_EQ(RunOn(dir_ / "in.zip"), 1);
   EXPECT_EQ(Content(dir_ / "out/ok.txt"), "fine");
   EXPECT_FALSE(fs::exists(dir_ / "out/b.bin"));

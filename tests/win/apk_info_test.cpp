@@ -221,8 +221,10 @@ TEST_F(ReadApkInfoTest, ExtractionFailureIsShownWithItsCodeAndTheReadGoesOn) {
   ApkInfo info = ReadApkInfo(path);
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0], Box(Text(kExtractError) + "-2", kCaptionInfo));
-  EXPECT_EQ(g_boxes[0].first, "\xbd\xe2\xd1\xb9" "APK\xb3\xf6\xb4\xed\xa3\xac\xb4\xed\xce\xf3"
-                              "\xb4\xfa\xc2\xeb\xce\xaa -2");
+  EXPECT_EQ(g_boxes[0].first,
+            "\xbd\xe2\xd1\xb9"
+            "APK\xb3\xf6\xb4\xed\xa3\xac\xb4\xed\xce\xf3"
+            "\xb4\xfa\xc2\xeb\xce\xaa -2");
   EXPECT_EQ(info.Label, kGbkDemo);
   EXPECT_TRUE(info.IconBytes.empty());
   EXPECT_TRUE(ApkLoaded);
@@ -266,7 +268,7 @@ TEST_F(ReadApkInfoTest, NonAsciiIconNameIsFoundWhereGbkCanHoldIt) {
     bool shown;
   };
   const std::vector<Case> cases = {
-      {"Chinese", "res/drawable/\xe5\x9b\xbe\xe6\xa0\x87.png", true},      // 图标
+      {"Chinese", "res/drawable/\xe5\x9b\xbe\xe6\xa0\x87.png", true},              // 图标
       {"Korean", "res/drawable/\xec\x95\x84\xec\x9d\xb4\xec\xbd\x98.png", false},  // 아이콘
   };
   for (const Case& c : cases) {

@@ -88,12 +88,11 @@ TEST_F(ConsoleRunnerTest, TimeLimitEndsTheWholeTreeAndOnlyARunStillGoing) {
   };
   const Case cases[] = {
       // The interpreter's child and a background one it started, both never ending.
-      {"past its limit", "start \"\" /b " + hang + " sleep 600000 & " + hang +
-       " out 3 sleep 600000", 4000, "012", true, 4000, 10000},
-      {"ended before its limit", child_ + " out 2 sleep 300 out 1", 5000, "010", false, 300,
-       4000},
-      {"no limit", child_ + " out 2 sleep 1500 out 1", kRunWithoutLimit, "010", false, 1500,
-       5000},
+      {"past its limit",
+       "start \"\" /b " + hang + " sleep 600000 & " + hang + " out 3 sleep 600000", 4000, "012",
+       true, 4000, 10000},
+      {"ended before its limit", child_ + " out 2 sleep 300 out 1", 5000, "010", false, 300, 4000},
+      {"no limit", child_ + " out 2 sleep 1500 out 1", kRunWithoutLimit, "010", false, 1500, 5000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,8 +178,8 @@ TEST_F(ConsoleRunnerTest, WindowMessagesAreDispatchedWhileACommandRuns) {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"RunnerTickTest";
   RegisterClassW(&wc);
-  HWND w = CreateWindowW(L"RunnerTickTest", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                         wc.hInstance, nullptr);
+  HWND w = CreateWindowW(L"RunnerTickTest", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+                         nullptr);
   ASSERT_NE(w, nullptr);
   SetTimer(w, 1, 50, nullptr);
   g_ticks = 0;

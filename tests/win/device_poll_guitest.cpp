@@ -53,9 +53,12 @@ States Current() {
 }
 
 void ExpectStates(const States& actual, const States& expected, const char* where) {
-  EXPECT_EQ(actual.reboot, expected.reboot) << where << ": " << "重启设备";
-  EXPECT_EQ(actual.decompile, expected.decompile) << where << ": " << "反编译";
-  EXPECT_EQ(actual.webSearch, expected.webSearch) << where << ": " << "查看有关此软件信息";
+  EXPECT_EQ(actual.reboot, expected.reboot) << where << ": "
+                                            << "重启设备";
+  EXPECT_EQ(actual.decompile, expected.decompile) << where << ": "
+                                                  << "反编译";
+  EXPECT_EQ(actual.webSearch, expected.webSearch) << where << ": "
+                                                  << "查看有关此软件信息";
   EXPECT_EQ(actual.button1Enabled, expected.button1Enabled) << where << ": 按钮1 enabled";
   EXPECT_EQ(actual.button1Visible, expected.button1Visible) << where << ": 按钮1 visible";
 }
@@ -147,19 +150,47 @@ TEST_F(DevicePollTest, StatesAndStatusTextFollowDevicesAndPackage) {
     Text status;
   };
   const Case cases[] = {
-      {"no device, no package", kNoDeviceList, false, false,
-       {false, false, false, false, false}, kNotConnected},
-      {"one device and a package", kOneDeviceList, true, true, {true, true, true, true, true},
-       kConnected + "1# AB12\r\n"},
-      {"a package read, the button not yet shown", kOneDeviceList, true, false,
-       {true, true, true, true, true}, kConnected + "1# AB12\r\n"},
-      {"a package but no device", kNoDeviceList, true, true, {false, true, true, false, true},
+      {"no device, no package",
+       kNoDeviceList,
+       false,
+       false,
+       {false, false, false, false, false},
        kNotConnected},
-      {"a device but no package", kOneDeviceList, false, false,
-       {true, false, false, true, false}, kConnected + "1# AB12\r\n"},
-      {"a device, no package, the button shown", kOneDeviceList, false, true,
-       {true, false, false, true, false}, kConnected + "1# AB12\r\n"},
-      {"two devices", kTwoDeviceList, true, true, {true, true, true, true, true},
+      {"one device and a package",
+       kOneDeviceList,
+       true,
+       true,
+       {true, true, true, true, true},
+       kConnected + "1# AB12\r\n"},
+      {"a package read, the button not yet shown",
+       kOneDeviceList,
+       true,
+       false,
+       {true, true, true, true, true},
+       kConnected + "1# AB12\r\n"},
+      {"a package but no device",
+       kNoDeviceList,
+       true,
+       true,
+       {false, true, true, false, true},
+       kNotConnected},
+      {"a device but no package",
+       kOneDeviceList,
+       false,
+       false,
+       {true, false, false, true, false},
+       kConnected + "1# AB12\r\n"},
+      {"a device, no package, the button shown",
+       kOneDeviceList,
+       false,
+       true,
+       {true, false, false, true, false},
+       kConnected + "1# AB12\r\n"},
+      {"two devices",
+       kTwoDeviceList,
+       true,
+       true,
+       {true, true, true, true, true},
        kConnected + "1# AB12\r\n2# CD34\r\n"},
   };
   InstallAdb(kNoDeviceList);
@@ -247,8 +278,7 @@ TEST_F(DevicePollTest, TickAndRightButtonDuringARunChangeNothing) {
   ApkLoaded = false;
   RunnerReceiver = PollAndPressDuringRun;
   g_busy_in_receiver = false;
-  WithPopupCloser(
-      [&] { RunConsoleCommand("\"" + dir_ + "\\adb\\adb.exe\" print"); });
+  WithPopupCloser([&] { RunConsoleCommand("\"" + dir_ + "\\adb\\adb.exe\" print"); });
   RunnerReceiver = nullptr;
 
   EXPECT_TRUE(g_busy_in_receiver);
@@ -406,7 +436,7 @@ TEST_F(CloseDuringARunTest, CloseDuringInstallOrDecompileIsRefusedAndNotKept) {
   ApkLoaded = true;
   HWND main = static_cast<HWND>(MainWindow()->Handle());
   const std::pair<const char*, void (*)()> commands[] = {{"install", OnInstallButtonClick},
-                                                          {"decompile", OnMenuDecompile}};
+                                                         {"decompile", OnMenuDecompile}};
   for (const auto& command : commands) {
     SCOPED_TRACE(command.first);
     g_close = CloseRequest();

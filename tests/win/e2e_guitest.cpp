@@ -364,8 +364,8 @@ INSTANTIATE_TEST_SUITE_P(Folders, E2EInFolder, ::testing::Values(false, true),
 class ProgramRun : public StartedProgram {
  public:
   ProgramRun(const Text& tool, const Text& package)
-      : StartedProgram(L"\"" + WideFromGbk(tool + "\\qvapk.exe") + L"\" \"" +
-                       WideFromGbk(package) + L"\"") {}
+      : StartedProgram(L"\"" + WideFromGbk(tool + "\\qvapk.exe") + L"\" \"" + WideFromGbk(package) +
+                       L"\"") {}
 
   // Asks the window to close until it goes: closing is refused while a device poll runs adb.
   bool Close(HWND main) {

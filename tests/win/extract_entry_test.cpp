@@ -25,9 +25,7 @@ const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(3000,
 
 class ExtractApkEntryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    RecordBoxes();
-  }
+  void SetUp() override { RecordBoxes(); }
   void TearDown() override {
     SetMessageBoxObserver(nullptr);
     for (const Text& d : dirs_) FolderDeleteAll(d);
@@ -190,8 +188,8 @@ TEST_F(ExtractApkEntryTest, ExtractorRefusesTraversalNamesAndUnpacksTheRest) {
                     .bytes;
   ASSERT_TRUE(FileWriteBlocks(run + "\\in.zip", {&bytes}));
   Text out = run + "\\out";
-  StartProgramHidden(run + "\\zip\\zip.exe",
-                     "zip.exe \"" + run + "\\in.zip\" \"" + out + "\"", true);
+  StartProgramHidden(run + "\\zip\\zip.exe", "zip.exe \"" + run + "\\in.zip\" \"" + out + "\"",
+                     true);
   EXPECT_EQ(ReadTextFile(out + "\\ok\\good.txt"), "good");
   EXPECT_FALSE(FileExists(run + "\\evil.txt"));
   EXPECT_FALSE(FileExists(run + "\\evil2.txt"));

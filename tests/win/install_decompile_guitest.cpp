@@ -135,9 +135,7 @@ class InstallDecompileTest : public ::testing::Test {
   }
   Text AdbCalls() { return ReadTextFile(dir_ + "\\adb\\calls.txt"); }
   Text ApktoolCalls() { return ReadTextFile(dir_ + "\\apk\\calls.txt"); }
-  Text ApktoolArguments() {
-    return "[d] [-f] [" + package_ + "] [" + dir_ + "\\FBY] []\r\n";
-  }
+  Text ApktoolArguments() { return "[d] [-f] [" + package_ + "] [" + dir_ + "\\FBY] []\r\n"; }
 
   ProgramFolder folder_;
   Text dir_;
@@ -305,14 +303,13 @@ TEST_F(InstallDecompileTest, DecompileFromAFolderWithAVariableName) {
   FolderCreate(dir_ + "\\apk");
   ASSERT_TRUE(standin::InstallRecorder(recorder));
   // The batch's own folder is not named: its %~dp0 would meet the same expansion.
-  ASSERT_TRUE(WriteTextFile(dir_ + "\\apk\\apktool.bat",
-                            "@echo off\r\n\"apk\\apktool_args.exe\" %*\r\n"));
+  ASSERT_TRUE(
+      WriteTextFile(dir_ + "\\apk\\apktool.bat", "@echo off\r\n\"apk\\apktool_args.exe\" %*\r\n"));
   CurrentApk.Path = "D:\\my &^! \xd6\xd0\xce\xc4.apk";  // "中文"
   FolderCreate(dir_ + "\\FBY");
   OnMenuDecompile();
   // The output folder is named from the current directory, which is the program's folder.
-  EXPECT_EQ(RecordedStarts(recorder),
-            (std::vector<TextList>{{"d", "-f", CurrentApk.Path, "FBY"}}));
+  EXPECT_EQ(RecordedStarts(recorder), (std::vector<TextList>{{"d", "-f", CurrentApk.Path, "FBY"}}));
   EXPECT_FALSE(FileExists(dir_ + "\\FBY"));
   EXPECT_EQ(g_boxes.size(), 2u);
 }

@@ -44,10 +44,13 @@ TEST_F(RebootTest, EachItemStartsAdbWithItsRebootCommand) {
 
 TEST_F(RebootTest, AdbThatLingersDoesNotHoldTheHandler) {
   FolderCreate(RunDir + "\\adb");
-  const Text lingering = "@echo off\r\n"
-                         ">>\"%~dp0calls.txt\" echo %*\r\n"
-                         "\"" + TestBinDir() + "\\testchild.exe\" sleep 5000\r\n"
-                         ">>\"%~dp0calls.txt\" echo ended\r\n";
+  const Text lingering =
+      "@echo off\r\n"
+      ">>\"%~dp0calls.txt\" echo %*\r\n"
+      "\"" +
+      TestBinDir() +
+      "\\testchild.exe\" sleep 5000\r\n"
+      ">>\"%~dp0calls.txt\" echo ended\r\n";
   ASSERT_TRUE(standin::Install(RunDir + "\\adb\\adb.exe", lingering));
   const DWORD start = GetTickCount();
   OnMenuRebootRecovery();

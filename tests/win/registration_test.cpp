@@ -30,17 +30,17 @@ uint32_t Le(const Bytes& b, size_t at, int size) {
 // One 64 by 64 image of 32 bits per pixel, stored as a bitmap with its AND mask.
 void ExpectDocumentIcon(const Bytes& icon) {
   ASSERT_EQ(icon.size(), 16958u);
-  EXPECT_EQ(Le(icon, 0, 2), 0u);   // reserved
-  EXPECT_EQ(Le(icon, 2, 2), 1u);   // an icon
-  EXPECT_EQ(Le(icon, 4, 2), 1u);   // one image
-  EXPECT_EQ(icon[6], 64);          // width
-  EXPECT_EQ(icon[7], 64);          // height
-  EXPECT_EQ(Le(icon, 12, 2), 32u); // bits per pixel
+  EXPECT_EQ(Le(icon, 0, 2), 0u);    // reserved
+  EXPECT_EQ(Le(icon, 2, 2), 1u);    // an icon
+  EXPECT_EQ(Le(icon, 4, 2), 1u);    // one image
+  EXPECT_EQ(icon[6], 64);           // width
+  EXPECT_EQ(icon[7], 64);           // height
+  EXPECT_EQ(Le(icon, 12, 2), 32u);  // bits per pixel
   EXPECT_EQ(Le(icon, 14, 4), 16936u);
   EXPECT_EQ(Le(icon, 18, 4), 22u);
-  EXPECT_EQ(Le(icon, 22, 4), 40u);       // BITMAPINFOHEADER
+  EXPECT_EQ(Le(icon, 22, 4), 40u);  // BITMAPINFOHEADER
   EXPECT_EQ(Le(icon, 26, 4), 64u);
-  EXPECT_EQ(Le(icon, 30, 4), 128u);      // colour and mask together
+  EXPECT_EQ(Le(icon, 30, 4), 128u);  // colour and mask together
   EXPECT_EQ(Le(icon, 36, 2), 32u);
   ScopedIcon h(CreateIconFromResourceEx(const_cast<BYTE*>(icon.data() + 22), 16936, TRUE,
                                         0x00030000, 64, 64, 0));

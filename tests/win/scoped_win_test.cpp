@@ -14,8 +14,8 @@ bool KernelAlive(HANDLE h) {
   return GetHandleInformation(h, &flags) != 0;
 }
 bool KeyAlive(HKEY k) {
-  return RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  return RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 bool GdiAlive(HGDIOBJ g) { return GetObjectType(g) != 0; }
 
@@ -123,8 +123,8 @@ TEST(ScopedWinTest, ReceiveClosesTheOldHandleBeforeTheApiWritesTheNewOne) {
   ASSERT_TRUE(owner.IsValid());
   ScopedHandle source(NewEvent());
   HANDLE process = GetCurrentProcess();
-  ASSERT_TRUE(DuplicateHandle(process, source, process, owner.Receive(), 0, FALSE,
-                              DUPLICATE_SAME_ACCESS));
+  ASSERT_TRUE(
+      DuplicateHandle(process, source, process, owner.Receive(), 0, FALSE, DUPLICATE_SAME_ACCESS));
   EXPECT_TRUE(KernelAlive(owner.Get()));
   ScopedHandle reopened(OpenEventW(SYNCHRONIZE, FALSE, kName));
   EXPECT_FALSE(reopened.IsValid());

@@ -93,8 +93,7 @@ inline bool Install(const Text& exe, const Text& batchText) {
                              FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.IsValid()) return false;
   DWORD written = 0;
-  return WriteFile(h, batchText.data(), static_cast<DWORD>(batchText.size()), &written,
-                   nullptr) &&
+  return WriteFile(h, batchText.data(), static_cast<DWORD>(batchText.size()), &written, nullptr) &&
          written == batchText.size();
 }
 

@@ -117,8 +117,8 @@ TEST_F(StartUpTest, OfSeveralArgumentsOnlyTheFirstIsOpened) {
   const Text second = packages_ + "\\second.apk";
   ASSERT_TRUE(WriteTextFile(first, "read by the stand-in only"));
   ASSERT_TRUE(WriteTextFile(second, "read by the stand-in only"));
-  StartedProgram run(ProgramCommand(L" \"" + WideFromGbk(first) + L"\" \"" +
-                                    WideFromGbk(second) + L"\" " + WideFromGbk(second)));
+  StartedProgram run(ProgramCommand(L" \"" + WideFromGbk(first) + L"\" \"" + WideFromGbk(second) +
+                                    L"\" " + WideFromGbk(second)));
   ASSERT_TRUE(run.Started());
   ProgramWindows w;
   ASSERT_TRUE(WaitFor(

@@ -60,9 +60,9 @@ Bytes SolidPng(int width, int height, uint32_t rgb, int alpha) {
   image.format = PNG_FORMAT_RGBA;
   std::vector<unsigned char> rows;
   for (int i = 0; i < width * height; ++i) {
-    rows.insert(rows.end(), {static_cast<unsigned char>(rgb >> 16),
-                             static_cast<unsigned char>(rgb >> 8), static_cast<unsigned char>(rgb),
-                             static_cast<unsigned char>(alpha)});
+    rows.insert(rows.end(),
+                {static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
+                 static_cast<unsigned char>(rgb), static_cast<unsigned char>(alpha)});
   }
   png_alloc_size_t size = 0;
   png_image_write_to_memory(&image, nullptr, &size, 0, rows.data(), 0, nullptr);
@@ -136,8 +136,7 @@ class UiTest : public ::testing::Test {
     UpdateWindow(window_->Handle());
     PumpMessagesFor(30);
     int w = 0, h = 0;
-    const std::vector<uint32_t> shot =
-        CaptureClientArea(box_->Handle(), &w, &h);
+    const std::vector<uint32_t> shot = CaptureClientArea(box_->Handle(), &w, &h);
     int n = 0;
     RECT span = {right, bottom, left, top};
     for (int y = top; y < bottom && y < h; ++y) {
@@ -163,8 +162,7 @@ class UiTest : public ::testing::Test {
 
 TEST_F(UiTest, ShowRunsCreatedThenResizedOnceAndEverySizeChangeAfter) {
   EXPECT_EQ(events_, (std::vector<std::string>{"created", "resized"}));
-  SetWindowPos(window_->Handle(), nullptr, 0, 0, 420, 330,
-               SWP_NOMOVE | SWP_NOZORDER);
+  SetWindowPos(window_->Handle(), nullptr, 0, 0, 420, 330, SWP_NOMOVE | SWP_NOZORDER);
   EXPECT_EQ(events_.back(), "resized");
   EXPECT_EQ(events_.size(), 3u);
 }
@@ -275,11 +273,11 @@ TEST_F(UiTest, LabelsAboveTheBoxShowTheirTextOnlyAndTheButtonCoversThem) {
   EXPECT_TRUE(button_->Visible());
   PumpMessagesFor(50);
   int w = 0, h = 0;
-  const std::vector<uint32_t> shot =
-      CaptureClientArea(window_->Handle(), &w, &h);
+  const std::vector<uint32_t> shot = CaptureClientArea(window_->Handle(), &w, &h);
   int redUnderButton = 0;
   for (int y = 150; y < 180; ++y) {
-    for (int x = 200; x < 260; ++x) redUnderButton += IsReddish(shot[static_cast<size_t>(y) * w + x]);
+    for (int x = 200; x < 260; ++x)
+      redUnderButton += IsReddish(shot[static_cast<size_t>(y) * w + x]);
   }
   EXPECT_EQ(redUnderButton, 0);
 
@@ -310,8 +308,7 @@ TEST_F(UiTest, HandlersGetTheirEventsAndNothingTheyThrowEscapes) {
     keys = k;
     throw std::runtime_error("thrown by a handler");
   });
-  SendMessageW(box_->Handle(), WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT,
-               MAKELPARAM(33, 44));
+  SendMessageW(box_->Handle(), WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT, MAKELPARAM(33, 44));
   EXPECT_EQ(x, 33);
   EXPECT_EQ(y, 44);
   EXPECT_EQ(keys, MK_RBUTTON | MK_SHIFT);
@@ -381,8 +378,10 @@ void CALLBACK PickFirstItemOfOpenPopup(HWND, UINT, UINT_PTR, DWORD) {
 TEST_F(UiTest, PopupRunsThePickedItemsHandlerAfterItCloses) {
   std::vector<std::string> seen;
   MenuBar* menu = window_->SetMenuBar(
-      {{"Menu", nullptr, {{"First", [&] { seen.push_back("first"); }, {}},
-                          {"Sub", nullptr, {{"Inner", [&] { seen.push_back("inner"); }, {}}}}}}});
+      {{"Menu",
+        nullptr,
+        {{"First", [&] { seen.push_back("first"); }, {}},
+         {"Sub", nullptr, {{"Inner", [&] { seen.push_back("inner"); }, {}}}}}}});
   EXPECT_TRUE(menu->ItemEnabled("Inner"));
   EXPECT_FALSE(menu->Popup("First", 10, 10)) << "a plain item is no menu";
   EXPECT_FALSE(menu->Popup("nothing", 10, 10));

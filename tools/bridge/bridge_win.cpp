@@ -35,11 +35,10 @@ const wchar_t kRunner[] =
 
 std::string Utf8(const std::wstring& w) {
   if (w.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                              nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr,
+                              nullptr);
   std::string s(n, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), &s[0], n, nullptr,
-                      nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), &s[0], n, nullptr, nullptr);
   return s;
 }
 
@@ -135,8 +134,7 @@ class Follower {
 bool WriteArgs(const std::wstring& path, const std::vector<std::string>& args) {
   std::string all;
   for (const std::string& a : args) all.append(a).push_back('\0');
-  ScopedHandle h(
-      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  ScopedHandle h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   return h.IsValid() && WriteAll(h, all.data(), static_cast<DWORD>(all.size()));
 }
 
@@ -175,8 +173,8 @@ bool ScriptArgs(const std::wstring& script, std::vector<std::string>* args) {
 int ReadExitCode(const std::wstring& path) {
   char text[16] = {};
   DWORD n = 0;
-  ScopedHandle h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                             OPEN_EXISTING, 0, nullptr));
+  ScopedHandle h(
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!h.IsValid()) return 127;
   ReadFile(h, text, sizeof text - 1, &n, nullptr);
   return atoi(text);

@@ -64,8 +64,8 @@ bool ToNative(const std::string& bytes, bool utf8, NativeString* out) {
   out->clear();
   if (bytes.empty()) return true;
   UINT cp = utf8 ? CP_UTF8 : 936;
-  int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
-                              nullptr, 0);
+  int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data(),
+                              static_cast<int>(bytes.size()), nullptr, 0);
   if (n <= 0) return false;
   out->resize(static_cast<size_t>(n));
   return MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
@@ -73,8 +73,8 @@ bool ToNative(const std::string& bytes, bool utf8, NativeString* out) {
 }
 // For messages on standard error.
 std::string Printable(const NativeString& s) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0,
-                              nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr,
+                              nullptr);
   std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
   if (n > 0) {
     WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &out[0], n, nullptr,
@@ -94,7 +94,9 @@ bool IsFolder(const NativeString& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-bool MakeFolder(const NativeString& path) { return IsFolder(path) || mkdir(path.c_str(), 0777) == 0; }
+bool MakeFolder(const NativeString& path) {
+  return IsFolder(path) || mkdir(path.c_str(), 0777) == 0;
+}
 void RemoveFile(const NativeString& path) { std::remove(path.c_str()); }
 bool ToNative(const std::string& bytes, bool utf8, NativeString* out) {
   if (utf8) {
