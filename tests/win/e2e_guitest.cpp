@@ -435,13 +435,8 @@ TEST_P(E2EProgram, ShowsThePackageGivenOnItsCommandLine) {
   FileDelete(tool + "\\icon.ico");
   ProgramRun run(tool, package);
   ASSERT_TRUE(run.Started());
-  ProgramWindows w;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        w = WindowsOf(run.Pid());
-        return w.dialog || (w.main && InstallButtonShown(w.main));
-      },
-      60))
+  ProgramWindows w = WaitForPackageOrBox(run.Pid(), 60);
+  ASSERT_TRUE(w.dialog || (w.main && InstallButtonShown(w.main)))
       << "the window did not show the package";
   ASSERT_EQ(w.dialog, nullptr) << DialogText(w.dialog);
   // Time for the label timer and the first device poll.

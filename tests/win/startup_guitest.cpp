@@ -120,14 +120,8 @@ TEST_F(StartUpTest, OfSeveralArgumentsOnlyTheFirstIsOpened) {
   StartedProgram run(ProgramCommand(L" \"" + WideFromGbk(first) + L"\" \"" + WideFromGbk(second) +
                                     L"\" " + WideFromGbk(second)));
   ASSERT_TRUE(run.Started());
-  ProgramWindows w;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        w = WindowsOf(run.Pid());
-        return w.dialog || (w.main && InstallButtonShown(w.main));
-      },
-      30))
-      << "the package was not opened";
+  ProgramWindows w = WaitForPackageOrBox(run.Pid(), 30);
+  ASSERT_TRUE(w.dialog || (w.main && InstallButtonShown(w.main))) << "the package was not opened";
   ASSERT_EQ(w.dialog, nullptr);
   // Time for a further read, were there one.
   Sleep(2000);

@@ -7,6 +7,7 @@
 #include "app/texts.h"
 #include "runtime/gbk.h"
 #include "runtime/ui.h"
+#include "tests/win/support/test_support.h"
 
 namespace {
 
@@ -58,6 +59,17 @@ ProgramWindows WindowsOf(DWORD pid) {
 }
 
 bool InstallButtonShown(HWND main) { return VisibleChild(main, L"Button") != nullptr; }
+
+ProgramWindows WaitForPackageOrBox(DWORD pid, double seconds) {
+  ProgramWindows w;
+  WaitFor(
+      [&] {
+        w = WindowsOf(pid);
+        return w.dialog || (w.main && InstallButtonShown(w.main));
+      },
+      seconds);
+  return w;
+}
 
 HWND CartoonBoxOf(HWND main) { return VisibleChild(main, L"QvApkCartoonBox"); }
 

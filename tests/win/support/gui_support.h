@@ -39,6 +39,9 @@ struct ProgramWindows {
 ProgramWindows WindowsOf(DWORD pid);
 // True once the install button of the tool's main window is shown: a package has been opened.
 bool InstallButtonShown(HWND main);
+// Waits up to seconds for the program to show an opened package or a message box, and gives the
+// windows it has then.
+ProgramWindows WaitForPackageOrBox(DWORD pid, double seconds);
 // The animation box of the tool's main window; null when there is none.
 HWND CartoonBoxOf(HWND main);
 
