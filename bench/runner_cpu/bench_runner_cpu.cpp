@@ -10,6 +10,7 @@
 
 #include "runner/console_runner.h"
 #include "runtime/gbk.h"
+#include "runtime/scoped_win.h"
 
 namespace {
 
@@ -43,9 +44,8 @@ void RunDirect(const Text& command) {
   if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
     return;
   }
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  const ScopedProcessInfo started(pi);
+  WaitForSingleObject(started.process, INFINITE);
 }
 
 }  // namespace

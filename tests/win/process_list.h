@@ -6,10 +6,12 @@
 
 #include <cwchar>
 
+#include "runtime/scoped_win.h"
+
 // How many running processes have this program file name (no folder), compared ignoring case.
 inline int ProcessesNamed(const wchar_t* fileName) {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.IsValid()) return -1;
   int count = 0;
   PROCESSENTRY32W entry = {};
   entry.dwSize = sizeof(entry);
@@ -17,6 +19,5 @@ inline int ProcessesNamed(const wchar_t* fileName) {
        more = Process32NextW(snapshot, &entry)) {
     if (_wcsicmp(entry.szExeFile, fileName) == 0) ++count;
   }
-  CloseHandle(snapshot);
   return count;
 }
