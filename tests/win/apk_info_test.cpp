@@ -101,11 +101,7 @@ class ReadApkInfoTest : public ::testing::Test {
     FolderCreate(dir_ + "\\zip");
   }
 
-  void TearDown() override {
-    SetMessageBoxObserver(nullptr);
-    RunnerReceiver = nullptr;
-    ResetAppGlobals();
-  }
+  void TearDown() override { EndAppTest(); }
 
   void InstallAapt(const Text& badging) {
     ASSERT_TRUE(standin::Install(dir_ + "\\apk\\aapt.exe", kAaptBatch));

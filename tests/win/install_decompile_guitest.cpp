@@ -113,11 +113,7 @@ class InstallDecompileTest : public ::testing::Test {
     SetInstallOutput("", "");
   }
 
-  void TearDown() override {
-    SetMessageBoxObserver(nullptr);
-    RunnerReceiver = nullptr;
-    ResetAppGlobals();
-  }
+  void TearDown() override { EndAppTest(); }
 
   void SetApktoolOutput(const Text& out) {
     ASSERT_TRUE(WriteTextFile(dir_ + "\\apk\\out.txt", out));

@@ -31,11 +31,7 @@ class InterpreterPathsTest : public ::testing::TestWithParam<PathCase> {
     dir_ = folder_.Path();
     RecordBoxes();
   }
-  void TearDown() override {
-    SetMessageBoxObserver(nullptr);
-    RunnerReceiver = nullptr;
-    ResetAppGlobals();
-  }
+  void TearDown() override { EndAppTest(); }
 
   ProgramFolder folder_;
   Text dir_;

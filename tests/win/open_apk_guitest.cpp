@@ -54,11 +54,7 @@ class OpenApkTest : public ::testing::Test {
     ASSERT_FALSE(Button1()->Visible());
   }
 
-  void TearDown() override {
-    SetMessageBoxObserver(nullptr);
-    RunnerReceiver = nullptr;
-    ResetAppGlobals();
-  }
+  void TearDown() override { EndAppTest(); }
 
   ProgramFolder folder_;
   Text dir_;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/globals.h"
+#include "runner/console_runner.h"
 #include "runtime/files.h"
 #include "runtime/gbk.h"
 #include "runtime/msgbox.h"
@@ -24,6 +25,12 @@ void ResetAppGlobals() {
   Devices = DeviceInfo();
   ApkLoaded = false;
   InstallLog.clear();
+}
+
+void EndAppTest() {
+  SetMessageBoxObserver(nullptr);
+  RunnerReceiver = nullptr;
+  ResetAppGlobals();
 }
 
 Text WinPathFromHost(const char* hostPath) {

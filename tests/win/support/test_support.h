@@ -20,6 +20,9 @@ void RecordBoxes();
 // Puts the application's globals back as they are at the start. RunDir stays: ProgramFolder
 // sets it.
 void ResetAppGlobals();
+// What a test of the application leaves behind goes: boxes show again, no output receiver is
+// registered and the application's globals are as at the start.
+void EndAppTest();
 
 // A path of the Linux build tree as Wine's Windows programs see it (drive Z: is the root).
 Text WinPathFromHost(const char* hostPath);
