@@ -43,25 +43,18 @@ int NewNumber(ScopedHandle h) {
 
 DWORD AccessFlags(FileAccess access) {
   switch (access) {
-    case FileAccess::Read:
-      return GENERIC_READ;
-    case FileAccess::Write:
-      return GENERIC_WRITE;
-    default:
-      return GENERIC_READ | GENERIC_WRITE;
+    case FileAccess::Read: return GENERIC_READ;
+    case FileAccess::Write: return GENERIC_WRITE;
+    default: return GENERIC_READ | GENERIC_WRITE;
   }
 }
 
 DWORD ShareFlags(FileShare share) {
   switch (share) {
-    case FileShare::Read:
-      return FILE_SHARE_READ;
-    case FileShare::Write:
-      return FILE_SHARE_WRITE;
-    case FileShare::ReadWrite:
-      return FILE_SHARE_READ | FILE_SHARE_WRITE;
-    default:
-      return 0;
+    case FileShare::Read: return FILE_SHARE_READ;
+    case FileShare::Write: return FILE_SHARE_WRITE;
+    case FileShare::ReadWrite: return FILE_SHARE_READ | FILE_SHARE_WRITE;
+    default: return 0;
   }
 }
 

@@ -279,14 +279,9 @@ bool DecodePicture(const Bytes& data, Picture* out) {
         ok = DecodeJpeg(data, out, &row);
         break;
       }
-      case PictureFormat::Png:
-        ok = DecodePng(data, out);
-        break;
-      case PictureFormat::Bmp:
-        ok = DecodeBmp(data, out);
-        break;
-      case PictureFormat::Unknown:
-        break;
+      case PictureFormat::Png: ok = DecodePng(data, out); break;
+      case PictureFormat::Bmp: ok = DecodeBmp(data, out); break;
+      case PictureFormat::Unknown: break;
     }
   } catch (const std::bad_alloc&) {
     ok = false;  // the BMP decoder's blocks: too large for the memory left

@@ -23,14 +23,10 @@ int PlatformKind() {
   if (!GetVersionExW(&info)) return 0;
 #pragma GCC diagnostic pop
   switch (info.dwPlatformId) {
-    case VER_PLATFORM_WIN32s:
-      return 1;
-    case VER_PLATFORM_WIN32_WINDOWS:
-      return 2;
-    case VER_PLATFORM_WIN32_NT:
-      return 3;
-    default:
-      return 0;
+    case VER_PLATFORM_WIN32s: return 1;
+    case VER_PLATFORM_WIN32_WINDOWS: return 2;
+    case VER_PLATFORM_WIN32_NT: return 3;
+    default: return 0;
   }
 }
 

@@ -154,18 +154,13 @@ LRESULT CALLBACK UiAccess::BoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT CartoonBox::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_NCDESTROY:
-      return OnNcDestroy(msg, wp, lp);
-    case WM_SIZE:
-      return OnSize(LOWORD(lp), HIWORD(lp));
-    case WM_ERASEBKGND:
-      return 1;  // the paint covers every pixel
-    case WM_PAINT:
-      return OnPaint();
+    case WM_NCDESTROY: return OnNcDestroy(msg, wp, lp);
+    case WM_SIZE: return OnSize(LOWORD(lp), HIWORD(lp));
+    case WM_ERASEBKGND: return 1;  // the paint covers every pixel
+    case WM_PAINT: return OnPaint();
     case WM_RBUTTONDOWN:
       return OnRightButtonDown(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), static_cast<int>(wp));
-    default:
-      return DefWindowProcW(hwnd_, msg, wp, lp);
+    default: return DefWindowProcW(hwnd_, msg, wp, lp);
   }
 }
 

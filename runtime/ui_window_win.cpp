@@ -299,26 +299,16 @@ LRESULT CALLBACK UiAccess::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 LRESULT Window::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_SIZE:
-      return OnSize();
-    case WM_CLOSE:
-      return OnClose();
-    case WM_DESTROY:
-      return OnDestroy();
-    case WM_TIMER:
-      return OnTimer(wp);
-    case WM_COMMAND:
-      return OnCommand(wp, lp);
-    case WM_ERASEBKGND:
-      return OnEraseBackground(reinterpret_cast<HDC>(wp));
-    case WM_PAINT:
-      return OnPaint();
-    case WM_SETCURSOR:
-      return OnSetCursor(wp, lp);
-    case WM_HELP:
-      return TRUE;  // F1 opens no help
-    default:
-      return DefWindowProcW(hwnd_, msg, wp, lp);
+    case WM_SIZE: return OnSize();
+    case WM_CLOSE: return OnClose();
+    case WM_DESTROY: return OnDestroy();
+    case WM_TIMER: return OnTimer(wp);
+    case WM_COMMAND: return OnCommand(wp, lp);
+    case WM_ERASEBKGND: return OnEraseBackground(reinterpret_cast<HDC>(wp));
+    case WM_PAINT: return OnPaint();
+    case WM_SETCURSOR: return OnSetCursor(wp, lp);
+    case WM_HELP: return TRUE;  // F1 opens no help
+    default: return DefWindowProcW(hwnd_, msg, wp, lp);
   }
 }
 
