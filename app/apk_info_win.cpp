@@ -41,7 +41,7 @@ ApkInfo ReadApkInfo(Text& path) {
   // name to look for. The extractor makes the file under the same characters, which the runtime
   // reaches by their GBK form, so a name that GBK cannot hold is neither extracted nor read; nor
   // is one that would lead out of the working folder. The package then opens without its icon.
-  const Text entry = values.IconEntryUtf8.empty() ? Text(kDefaultIconEntry) : values.IconEntryUtf8;
+  const Text& entry = values.IconEntryUtf8;
   Text entryPath;
   if (Utf8ToGbk(entry, &entryPath) && IsSafeEntryName(entryPath)) {
     WaitCursorShow();

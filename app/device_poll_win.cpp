@@ -34,9 +34,8 @@ bool g_close_after_listing = false;
 
 }  // namespace
 
-bool KeepCloseUntilListingEnds() {
+void KeepCloseUntilListingEnds() {
   if (g_listing) g_close_after_listing = true;
-  return g_listing;
 }
 
 void OnDevicePollTimer() {

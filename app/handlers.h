@@ -5,8 +5,8 @@
 void OnInstallButtonClick();  // 按钮1 clicked
 void OnDevicePollTimer();     // 时钟2 tick
 // While the poll lists the devices: keeps a close request, which the poll carries out once the
-// listing has ended. False at any other time.
-bool KeepCloseUntilListingEnds();
+// listing has ended. At any other time it does nothing.
+void KeepCloseUntilListingEnds();
 void OnBoxRightButtonDown(int x, int y, int keys);  // right button down over D
 void OnMenuDecompile();                             // 反编译
 void OnMenuWebSearch();                             // 查看有关此软件信息
