@@ -115,16 +115,11 @@ class DevicePollTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder_.Make("poll dir"));  // a blank in the program's folder
     dir_ = folder_.Path();
-    RecordBoxes();
-    ResetAppGlobals();
-    RunnerReceiver = nullptr;
+    BeginAppTest();
     ASSERT_TRUE(LoadMainWindowForTest());
   }
 
-  void TearDown() override {
-    SetMessageBoxObserver(nullptr);
-    RunnerReceiver = nullptr;
-  }
+  void TearDown() override { EndAppTest(); }
 
   void InstallAdb(const Text& list) {
     FolderCreate(dir_ + "\\adb");

@@ -40,9 +40,7 @@ class OpenApkTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder_.Make("open dir"));  // a blank in the program's folder
     dir_ = folder_.Path();
-    RecordBoxes();
-    ResetAppGlobals();
-    RunnerReceiver = nullptr;
+    BeginAppTest();
     FolderCreate(dir_ + "\\adb");
     ASSERT_TRUE(standin::Install(dir_ + "\\adb\\adb.exe", kAdbBatch));
     ASSERT_TRUE(WriteTextFile(dir_ + "\\adb\\devices.txt",

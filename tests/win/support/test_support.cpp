@@ -27,6 +27,12 @@ void ResetAppGlobals() {
   InstallLog.clear();
 }
 
+void BeginAppTest() {
+  RecordBoxes();
+  ResetAppGlobals();
+  RunnerReceiver = nullptr;
+}
+
 void EndAppTest() {
   SetMessageBoxObserver(nullptr);
   RunnerReceiver = nullptr;

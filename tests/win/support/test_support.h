@@ -20,6 +20,9 @@ void RecordBoxes();
 // Puts the application's globals back as they are at the start. RunDir stays: ProgramFolder
 // sets it.
 void ResetAppGlobals();
+// A test of the application starts from the state of a new start: boxes are recorded, no output
+// receiver is registered and the application's globals are as at the start.
+void BeginAppTest();
 // What a test of the application leaves behind goes: boxes show again, no output receiver is
 // registered and the application's globals are as at the start.
 void EndAppTest();
