@@ -28,6 +28,9 @@ TEXTS = [
     ("kDecompileResultHead", "以下是反编译结果:\r\n\r\n"),
     ("kDecompileResultTail", "\r\n\r\n若成功，反编译的文件在 根目录的\\FBY\\内。"),
     ("kFileTypeDescription", "安卓程序包"),
+    ("kPathUnusable", "路径中含有本工具无法使用的字符!"),
+    ("kToolDirUnusable", "本工具所在文件夹的路径中含有本工具无法使用的字符，请把本工具移到其他文件夹后再运行："),
+    ("kToolDirNotWritable", "本工具需要在它所在的文件夹中写入文件，但无法写入这个文件夹："),
 ]
 
 
