@@ -2,11 +2,18 @@
 
 namespace {
 
-// Appends piece in quotes, doubling the backslashes in front of its closing quote.
+// Appends piece in quotes, doubling the backslashes in front of its closing quote. The piece is
+// walked by GBK characters: a second byte 0x5C is part of a character, not a backslash.
 void AppendQuoted(const Text& piece, Text* out) {
   size_t backslashes = 0;
-  while (backslashes < piece.size() && piece[piece.size() - 1 - backslashes] == '\\') {
-    ++backslashes;
+  for (size_t i = 0; i < piece.size();) {
+    if (IsGbkLeadByte(static_cast<unsigned char>(piece[i])) && i + 1 < piece.size()) {
+      backslashes = 0;
+      i += 2;
+      continue;
+    }
+    backslashes = piece[i] == '\\' ? backslashes + 1 : 0;
+    ++i;
   }
   *out += '"';
   *out += piece;

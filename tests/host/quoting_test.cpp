@@ -6,7 +6,8 @@
 namespace {
 
 // Reads one argument back by the usual rules of Windows programs: quotes open and close, 2n
-// backslashes before a quote give n and the quote counts, 2n+1 give n and a literal quote.
+// backslashes before a quote give n and the quote counts, 2n+1 give n and a literal quote. In
+// code page 936 a lead byte takes the byte behind it along, a second byte 0x5C included.
 Text ReadBackOneArgument(const Text& line) {
   Text arg;
   bool quoted = false;
@@ -26,6 +27,9 @@ Text ReadBackOneArgument(const Text& line) {
     if (i == line.size()) break;
     if (line[i] == ' ' && !quoted) return "<more than one argument>";
     arg += line[i];
+    if (IsGbkLeadByte(static_cast<unsigned char>(line[i])) && i + 1 < line.size()) {
+      arg += line[++i];
+    }
   }
   return arg;
 }
@@ -69,7 +73,14 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"BackslashBeforePercentIsDoubled", "D:\\%TEMP%\\a.apk",
                   "\"D:\\\\\"%\"TEMP\"%\"\\a.apk\""},
         QuoteCase{"ChineseWithPercent", "D:\\\xd6\xd0%PATH%\xce\xc4.apk",
-                  "\"D:\\\xd6\xd0\"%\"PATH\"%\"\xce\xc4.apk\""}),
+                  "\"D:\\\xd6\xd0\"%\"PATH\"%\"\xce\xc4.apk\""},
+        // 誠 is D5 5C: its second byte is no backslash, before a % or at the end.
+        QuoteCase{"GbkSecondByteBackslashBeforePercent", "D:\\\xd5\\%TEMP%\\a.apk",
+                  "\"D:\\\xd5\\\"%\"TEMP\"%\"\\a.apk\""},
+        QuoteCase{"BackslashAfterGbkSecondByteBackslashIsDoubled", "D:\\\xd5\\\\%x",
+                  "\"D:\\\xd5\\\\\\\"%\"x\""},
+        QuoteCase{"GbkSecondByteBackslashAtTheEnd", "D:\\100%\\\xd5\\",
+                  "\"D:\\100\"%\"\\\xd5\\\""}),
     [](const ::testing::TestParamInfo<QuoteCase>& info) { return info.param.name; });
 
 TEST(QuotedTest, QuotesWholeAndDoublesTrailingBackslashes) {
@@ -77,6 +88,21 @@ TEST(QuotedTest, QuotesWholeAndDoublesTrailingBackslashes) {
   EXPECT_EQ(Quoted("C:\\t%TEMP%x\\.tmp"), "\"C:\\t%TEMP%x\\.tmp\"");
   EXPECT_EQ(Quoted("C:\\"), "\"C:\\\\\"");
   EXPECT_EQ(ReadBackOneArgument(Quoted("C:\\")), "C:\\");
+}
+
+TEST(QuotedTest, GbkSecondByteBackslashIsNotDoubled) {
+  const struct {
+    Text path;
+    Text quoted;
+  } cases[] = {
+      {"C:\\\xd5\\", "\"C:\\\xd5\\\""},              // 誠 at the end
+      {"C:\\\xd5\\\\", "\"C:\\\xd5\\\\\\\""},        // 誠 and a backslash
+      {"C:\\\x81\\\xd5\\", "\"C:\\\x81\\\xd5\\\""},  // 乗誠
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Quoted(c.path), c.quoted) << c.path;
+    EXPECT_EQ(ReadBackOneArgument(Quoted(c.path)), c.path) << c.path;
+  }
 }
 
 TEST(PathBelowForInterpreterTest, FullPathUnlessTheFolderHoldsAPercent) {

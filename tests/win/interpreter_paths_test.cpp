@@ -76,7 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PathCase{"Temp", "pk%TEMP%x"}, PathCase{"Path", "p%PATH%q"},
                       PathCase{"LonePercent", "100%"}, PathCase{"DoublePercent", "a%%b"},
                       PathCase{"Exclamation", "x!y!z"}, PathCase{"Caret", "x^y"},
-                      PathCase{"Ampersand", "a&b"}, PathCase{"Chinese", "\xd6\xd0\xce\xc4"}),
+                      PathCase{"Ampersand", "a&b"}, PathCase{"Chinese", "\xd6\xd0\xce\xc4"},
+                      // 誠 is D5 5C: its second byte before a % is no backslash.
+                      PathCase{"GbkSecondByteBackslash", "\xd5\\%TEMP%"}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return info.param.name; });
 
 }  // namespace
