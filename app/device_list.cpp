@@ -34,6 +34,15 @@ TextList ParseDeviceList(const Text& listText) {
       headerSeen = TextTrim(line) == kHeader;
       continue;
     }
+    // adb puts a tab between the serial and the state, and a serial may hold blanks (wireless
+    // debugging names such as "adb-XXXX (2)._adb-tls-connect._tcp"). A line without a tab is
+    // split at blanks.
+    const size_t tab = line.rfind('\t');
+    if (tab != Text::npos) {
+      const Text serial = TextTrim(line.substr(0, tab));
+      if (!serial.empty() && TextTrim(line.substr(tab + 1)) == "device") serials.push_back(serial);
+      continue;
+    }
     TextList fields = SplitFields(line);
     if (fields.size() >= 2 && fields[1] == "device") serials.push_back(fields[0]);
   }

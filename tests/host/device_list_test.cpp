@@ -61,6 +61,17 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"StateCaseMatters", "List of devices attached\nAB12\tDevice\n\n", {}},
         ListCase{"StateMustBeTheWholeField", "List of devices attached\nAB12\tdevices\n\n", {}},
         ListCase{"LineWithoutState", "List of devices attached\ndevice\n\n", {}},
+        // Wireless debugging names hold blanks; adb puts a tab before the state.
+        ListCase{"SerialWithBlanks",
+                 "List of devices attached\r\n"
+                 "adb-XXXX (2)._adb-tls-connect._tcp\tdevice\r\n"
+                 "adb-YYYY (3)._adb-tls-connect._tcp\toffline\r\n"
+                 "CD34\tdevice\r\n\r\n",
+                 {"adb-XXXX (2)._adb-tls-connect._tcp", "CD34"}},
+        ListCase{"SerialIsTrimmedAndTheLastTabCounts",
+                 "List of devices attached\n a b \tdevice\nx\ty\tdevice\nz\tdevice x\n\n",
+                 {"a b", "x\ty"}},
+        ListCase{"EmptySerialIsPassedOver", "List of devices attached\n \tdevice\n\n", {}},
         ListCase{"NoFinalLineEnd", "List of devices attached\nAB12\tdevice", {"AB12"}},
         ListCase{"DeviceLineBeforeHeaderIgnored",
                  "AB12\tdevice\nList of devices attached\nCD34\tdevice\n",
