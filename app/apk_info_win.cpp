@@ -37,15 +37,17 @@ ApkInfo ReadApkInfo(Text& path) {
   info.Label = values.Label;
   FileDelete(outputFile);
 
-  // aapt prints the icon entry's name as the package stores it (UTF-8 from Android's tools): the
-  // name to look for. The extractor makes the file under the same characters, which the runtime
-  // reaches by their GBK form, so a name that GBK cannot hold is neither extracted nor read; nor
-  // is one that would lead out of the working folder. The package then opens without its icon.
+  // aapt prints the icon entry's name in UTF-8, as Android's tools store it: the name to look
+  // for first. Older Chinese tools store it in GBK without the UTF-8 flag: its GBK form comes
+  // next. The extractor makes the file under the same characters, which the runtime reaches by
+  // their GBK form, so a name that GBK cannot hold is neither extracted nor read; nor is one that
+  // would lead out of the working folder. The package then opens without its icon.
   const Text& entry = values.IconEntryUtf8;
   Text entryPath;
   if (Utf8ToGbk(entry, &entryPath) && IsSafeEntryName(entryPath)) {
     WaitCursorShow();
     int code = ExtractApkEntry(path, entry);
+    if (code == kExtractNothing && entryPath != entry) code = ExtractApkEntry(path, entryPath);
     if (code == kExtractExtractorMissing) MessageBoxShow(Text(kZipMissing) + kSupplierContact);
     // An icon too large to draw is left alone without a word.
     if (code != kExtractDone && code != kExtractTooLarge) {

@@ -284,6 +284,41 @@ TEST_F(ReadApkInfoTest, NonAsciiIconNameIsFoundWhereGbkCanHoldIt) {
   }
 }
 
+// Older Chinese tools store the name in GBK with flag bit 11 clear; aapt prints it in UTF-8 all
+// the same, from the package's resources.
+TEST_F(ReadApkInfoTest, IconNameStoredInGbkIsFoundWhenTheUtf8NameIsNot) {
+  InstallRealZip();
+  const Text utf8 = "res/drawable/\xe5\x9b\xbe\xe6\xa0\x87.png";  // 图标
+  const Text gbk = "res/drawable/\xcd\xbc\xb1\xea.png";
+  zipfixture::Item utf8Icon{utf8, "UTF8DATA", true};
+  utf8Icon.extraFlags = 0x0800;
+  const zipfixture::Item gbkIcon{gbk, "GBKDATA", true};
+  const zipfixture::Item otherIcon{"res/drawable/other.png", "OTHER", true};
+  const struct {
+    const char* what;
+    std::vector<zipfixture::Item> items;
+    Text icon;
+    std::vector<Box> boxes;
+  } cases[] = {
+      {"GbkOnly", {gbkIcon}, "GBKDATA", {}},
+      {"BothTheUtf8OneFirst", {gbkIcon, utf8Icon}, "UTF8DATA", {}},
+      {"Neither", {otherIcon}, "", {Box(Text(kExtractError) + "-2", kCaptionInfo)}},
+  };
+  InstallAapt("application: label='Demo' icon='" + utf8 + "'\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<zipfixture::Item> items = {{"AndroidManifest.xml", "m"}};
+    items.insert(items.end(), c.items.begin(), c.items.end());
+    Text path = WritePackage("demo.apk", items);
+    g_boxes.clear();
+    ApkInfo info = ReadApkInfo(path);
+    EXPECT_EQ(g_boxes, c.boxes);
+    EXPECT_EQ(TextFromBytes(info.IconBytes), c.icon);
+    EXPECT_EQ(info.Label, "Demo");
+    EXPECT_TRUE(ApkLoaded);
+  }
+}
+
 TEST_F(ReadApkInfoTest, IconAnnouncingMoreThan64MiBIsLeftOutWithoutABox) {
   InstallRealZip();
   InstallAapt(kBadging);
