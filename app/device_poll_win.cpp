@@ -28,7 +28,7 @@ void SetPackageItemStates() {
   MainMenu()->SetItemEnabled(kMenuWebSearch, ApkLoaded);
 }
 
-// The poll's own listing runs; a close request that comes meanwhile is carried out after it.
+// A device listing runs; a close request that comes meanwhile is carried out after it.
 bool g_listing = false;
 bool g_close_after_listing = false;
 
@@ -38,21 +38,29 @@ void KeepCloseUntilListingEnds() {
   if (g_listing) g_close_after_listing = true;
 }
 
-void OnDevicePollTimer() {
-  // An earlier poll can still be inside ListDevices' adb-missing box, whose message loop brings
-  // the ticks here: such a tick leaves everything to that poll.
-  static bool polling = false;
-  if (RunnerBusy || polling) return;
+void ListDevicesKeepingClose() {
   struct Lowered {
-    ~Lowered() { polling = g_listing = false; }  // also when the listing throws
+    ~Lowered() { g_listing = false; }  // also when the listing throws
   } lowered;
-  polling = g_listing = true;
+  g_listing = true;
   Devices = ListDevices();
   g_listing = false;
   if (g_close_after_listing) {
     g_close_after_listing = false;
     MainWindow()->Close();
   }
+}
+
+void OnDevicePollTimer() {
+  // An earlier poll can still be inside ListDevices' adb-missing box, whose message loop brings
+  // the ticks here: such a tick leaves everything to that poll.
+  static bool polling = false;
+  if (RunnerBusy || polling) return;
+  struct Lowered {
+    ~Lowered() { polling = false; }  // also when the listing throws
+  } lowered;
+  polling = true;
+  ListDevicesKeepingClose();
   const bool anyDevice = !Devices.Serials.empty();
   SetDeviceItemStates(anyDevice);
   if (Button1()->Visible() != ApkLoaded && anyDevice) Button1()->SetVisible(ApkLoaded);

@@ -4,8 +4,11 @@
 
 void OnInstallButtonClick();  // 按钮1 clicked
 void OnDevicePollTimer();     // 时钟2 tick
-// While the poll lists the devices: keeps a close request, which the poll carries out once the
-// listing has ended. At any other time it does nothing.
+// Has adb list the devices into Devices. A close request that comes during the listing is kept
+// and carried out once the listing has ended. The poll and the opening of a package list so.
+void ListDevicesKeepingClose();
+// During ListDevicesKeepingClose: keeps a close request for the listing's end. At any other time
+// it does nothing.
 void KeepCloseUntilListingEnds();
 void OnBoxRightButtonDown(int x, int y, int keys);  // right button down over D
 void OnMenuDecompile();                             // 反编译

@@ -113,7 +113,7 @@ MenuBar* MainMenu() { return g_main.window ? g_main.window->Menu() : nullptr; }
 void OnWindowCreated() { D()->SetBackgroundPicture(ResourceBytes(IDR_BACKGROUND_JPG)); }
 
 bool OnWindowMayClose() {
-  // During the device poll's listing, which its time limit keeps short, the request is kept
+  // During a device listing, which its time limit keeps short, the request is kept
   // for its end; during a command the user started it is refused.
   if (RunnerBusy) KeepCloseUntilListingEnds();
   return !RunnerBusy;

@@ -1,8 +1,8 @@
 #include "app/open_apk.h"
 
 #include "app/apk_info.h"
-#include "app/devices.h"
 #include "app/globals.h"
+#include "app/handlers.h"
 #include "app/main_window.h"
 #include "app/resource.h"
 #include "runtime/resources.h"
@@ -14,7 +14,7 @@ void OpenApk(Text& path) {
   D()->AddSprite(*AnimObject1(), 50, 50, true);
   AnimObject2()->SetPicture(CurrentApk.IconBytes);
   D()->AddSprite(*AnimObject2(), 90, 90, true);
-  Devices = ListDevices();
+  ListDevicesKeepingClose();
   Button1()->SetEnabled(!Devices.Serials.empty());
   if (ApkLoaded) Button1()->SetVisible(true);
 }

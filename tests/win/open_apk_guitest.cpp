@@ -88,4 +88,40 @@ TEST_F(OpenApkTest, MissingPackageShowsTheBoxAddsTheTileListsDevicesAndKeepsTheB
   EXPECT_FALSE(Button1()->Visible());
 }
 
+// Lists one device after lingering in a program of its own, "adb hang.exe".
+const char kLingeringAdbBatch[] =
+    "@\"%~dp0adb hang.exe\" sleep 1500\r\n"
+    "@type \"%~dp0devices.txt\"\r\n";
+
+// A close request from the title bar, made once while a command runs.
+bool g_closeMade = false;
+bool g_windowStayed = false;
+
+void CALLBACK RequestCloseDuringARun(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_closeMade || !RunnerBusy) return;
+  g_closeMade = true;
+  HWND main = static_cast<HWND>(MainWindow()->Handle());
+  SendMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+  g_windowStayed = IsWindow(main) != FALSE;
+}
+
+TEST_F(OpenApkTest, CloseDuringTheDeviceListingIsCarriedOutAfterIt) {
+  ASSERT_TRUE(CopyFileTo(TestBinDir() + "\\testchild.exe", dir_ + "\\adb\\adb hang.exe"));
+  ASSERT_TRUE(standin::Install(dir_ + "\\adb\\adb.exe", kLingeringAdbBatch));
+  HWND main = static_cast<HWND>(MainWindow()->Handle());
+  g_closeMade = g_windowStayed = false;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100, RequestCloseDuringARun);
+  // A missing package runs no aapt: the only command is the listing.
+  Text path = dir_ + "\\gone.apk";
+
+  OpenApk(path);
+  KillTimer(nullptr, timer);
+
+  ASSERT_TRUE(g_closeMade);
+  EXPECT_TRUE(g_windowStayed) << "kept for the listing's end, not granted at once";
+  EXPECT_EQ(Devices.Serials, TextList{"AB12"}) << "the listing ran to its end";
+  PumpMessagesFor(500);
+  EXPECT_FALSE(IsWindow(main)) << "the kept request was not carried out";
+}
+
 }  // namespace
