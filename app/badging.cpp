@@ -52,15 +52,6 @@ void SplitApplicationLine(const std::string& rest, std::string* label, std::stri
 
 }  // namespace
 
-Text ValueAfterKey(const Text& text, const Text& key) {
-  int at = TextFind(text, key, 1);
-  if (at < 0) return Text();
-  int start = at + static_cast<int>(key.size());
-  int end = TextFind(text, "'", start);
-  if (end < 0) return Text();
-  return TextPiece(text, start, end - start);
-}
-
 BadgingValues ParseBadging(const Bytes& aaptOutput) {
   std::string utf8(aaptOutput.begin(), aaptOutput.end());
   size_t zero = utf8.find('\0');
@@ -71,7 +62,6 @@ BadgingValues ParseBadging(const Bytes& aaptOutput) {
   if (!Utf8ToGbkReplacing(label, &values.Label)) values.Label.clear();
   if (icon.empty()) icon = kDefaultIconEntry;
   values.IconEntryUtf8 = icon;
-  if (!Utf8ToGbk(icon, &values.IconEntry)) values.IconEntry = kDefaultIconEntry;
   return values;
 }
 

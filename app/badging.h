@@ -9,22 +9,16 @@
 // The icon entry name used when the badging output names none.
 extern const char kDefaultIconEntry[];
 
-// The value after the first occurrence of key in a GBK text, up to the next apostrophe. Empty
-// when the key does not occur or no apostrophe follows it. Nothing is unescaped.
-Text ValueAfterKey(const Text& text, const Text& key);
-
 struct BadgingValues {
   Text Label;                 // GBK, "?" for each character GBK lacks; empty when absent or
                               // not valid UTF-8
-  Text IconEntry;             // GBK; kDefaultIconEntry when absent or not representable in GBK
-  std::string IconEntryUtf8;  // as aapt printed it, the bytes the package stores; the default
-                              // when absent
+  std::string IconEntryUtf8;  // as aapt printed it (UTF-8); the default when absent
 };
 
 // Takes the label and the icon entry name out of aapt's "application:" line as it wrote it
-// (UTF-8): label='...' icon='...' and an optional banner='...'. Each value is cut out of the UTF-8
+// (UTF-8): label='...' icon='...' and an optional banner='...'. The label is cut out of the UTF-8
 // bytes and converted on its own, so a character that GBK lacks elsewhere in the output costs
-// nothing.
+// nothing; the icon entry name stays as aapt printed it.
 BadgingValues ParseBadging(const Bytes& aaptOutput);
 
 // True when the entry name stays inside the folder it is appended to: not empty, not absolute,

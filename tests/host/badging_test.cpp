@@ -17,49 +17,6 @@ const Text kGbkChineseEdition = "\xd6\xd0\xce\xc4\xb0\xe6";  // 中文版
 
 Bytes Utf8(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// --- ValueAfterKey over GBK text -------------------------------------------------------------
-
-struct ValueCase {
-  const char* name;
-  Text text;
-  Text key;
-  Text value;
-};
-
-class ValueAfterKeyTest : public ::testing::TestWithParam<ValueCase> {};
-
-TEST_P(ValueAfterKeyTest, CutsTheValueAfterTheFirstOccurrence) {
-  const ValueCase& c = GetParam();
-  Text text = c.text, key = c.key;
-  EXPECT_EQ(ValueAfterKey(text, key), c.value);
-  EXPECT_EQ(text, c.text);
-  EXPECT_EQ(key, c.key);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, ValueAfterKeyTest,
-    ::testing::Values(
-        ValueCase{"Plain", "application: label='Demo' icon='res/a.png'", "application: label='",
-                  "Demo"},
-        ValueCase{"GbkValue", "application: label='" + kGbkDemo + "' icon=''",
-                  "application: label='", kGbkDemo},
-        ValueCase{"FirstOccurrenceOnly", "label='one' label='two'", "label='", "one"},
-        ValueCase{"EmptyFirstValueWinsOverLaterOne", "icon='' icon='res/b.png'", "icon='", ""},
-        ValueCase{"MissingKey", "package: name='x'", "icon='", ""},
-        ValueCase{"NoClosingApostrophe", "icon='res/a.png", "icon='", ""},
-        ValueCase{"KeyAtTheEnd", "x icon='", "icon='", ""},
-        ValueCase{"CaseMatters", "Application: Label='Demo'", "application: label='", ""},
-        ValueCase{"NoUnescaping", "label='Bob\\'s App'", "label='", "Bob\\"},
-        ValueCase{"ApostropheInLabelEndsIt", "label='Bob's App'", "label='", "Bob"},
-        // 0x81 0x69 is one GBK character whose second byte is "i": the key must not be found
-        // starting on that second byte.
-        ValueCase{"SecondByteThatLooksLikeTheKeyIsSkipped",
-                  "\x81"
-                  "con='fake' icon='real'",
-                  "icon='", "real"},
-        ValueCase{"EmptyText", "", "icon='", ""}),
-    [](const ::testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
-
 // --- ParseBadging over aapt's UTF-8 output ---------------------------------------------------
 
 // What aapt prints for a package with Chinese, English and Korean labels: the Korean one has no
@@ -80,14 +37,14 @@ TEST(ParseBadging, KeepsLabelAndIconWhenAnotherLanguageHasNoGbkForm) {
   ASSERT_FALSE(Utf8ToGbk(kMultiLanguageOutput, &whole));  // converting it whole would fail
   BadgingValues v = ParseBadging(Utf8(kMultiLanguageOutput));
   EXPECT_EQ(v.Label, kGbkDemo);
-  EXPECT_EQ(v.IconEntry, "res/drawable-mdpi/icon.png");
+  EXPECT_EQ(v.IconEntryUtf8, "res/drawable-mdpi/icon.png");
 }
 
 struct BadgingCase {
   const char* name;
   std::string output;
   Text label;
-  Text icon;
+  std::string icon;  // as aapt printed it
 };
 
 class ParseBadgingTest : public ::testing::TestWithParam<BadgingCase> {};
@@ -95,7 +52,7 @@ class ParseBadgingTest : public ::testing::TestWithParam<BadgingCase> {};
 TEST_P(ParseBadgingTest, TakesLabelAndIconEntry) {
   BadgingValues v = ParseBadging(Utf8(GetParam().output));
   EXPECT_EQ(v.Label, GetParam().label);
-  EXPECT_EQ(v.IconEntry, GetParam().icon);
+  EXPECT_EQ(v.IconEntryUtf8, GetParam().icon);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,9 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Each character that GBK lacks is one "?"; the rest of the label stays.
         BadgingCase{"LabelWithoutGbkFormKeepsWhatGbkHolds",
                     "application: label='데모 😀' icon='res/b.png'\n", "?? ?", "res/b.png"},
-        BadgingCase{"IconNameWithoutGbkFormGetsTheDefault",
-                    "application: label='Demo' icon='res/데모.png'\n", "Demo",
-                    "res/drawable-hdpi/icon.png"},
+        // The package read refuses it; the name stays as aapt printed it.
+        BadgingCase{"IconNameWithoutGbkFormStaysAsPrinted",
+                    "application: label='Demo' icon='res/데모.png'\n", "Demo", "res/데모.png"},
         BadgingCase{"InvalidUtf8InLabelEmptiesOnlyTheLabel",
                     "application: label='a\xff' icon='res/b.png'\n", "", "res/b.png"},
         BadgingCase{"InvalidUtf8ElsewhereCostsNothing",
@@ -158,6 +115,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadgingCase{"AdaptiveIconNameIsTakenAsItIs",
                     "application: label='A' icon='res/mipmap-anydpi-v26/ic_launcher.xml'\n", "A",
                     "res/mipmap-anydpi-v26/ic_launcher.xml"},
+        // Only the first application line counts, and only a line that begins with the key.
+        BadgingCase{"FirstApplicationLineOnly",
+                    "application: label='one' icon='res/a.png'\n"
+                    "application: label='two' icon='res/b.png'\n",
+                    "one", "res/a.png"},
+        BadgingCase{"ByteBeforeTheKeyLeavesTheLineOut",
+                    "\x81"
+                    "application: label='fake' icon='res/f.png'\n"
+                    "application: label='real' icon='res/r.png'\n",
+                    "real", "res/r.png"},
+        BadgingCase{"KeyCaseMatters", "Application: Label='Demo' icon='res/a.png'\n", "",
+                    "res/drawable-hdpi/icon.png"},
+        BadgingCase{"LabelWithoutClosingApostrophe", "application: label='Demo\n", "",
+                    "res/drawable-hdpi/icon.png"},
+        BadgingCase{"KeyAtTheEnd", "application: label='", "", "res/drawable-hdpi/icon.png"},
         BadgingCase{"NoKeys", "package: name='x'\n", "", "res/drawable-hdpi/icon.png"},
         BadgingCase{"EmptyOutput", "", "", "res/drawable-hdpi/icon.png"},
         BadgingCase{"ZeroByteEndsTheOutput",
@@ -165,23 +137,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "res/drawable-hdpi/icon.png"}),
     [](const ::testing::TestParamInfo<BadgingCase>& info) { return info.param.name; });
 
-TEST(ParseBadging, GivesTheIconEntryAlsoAsAaptPrintedIt) {
+TEST(ParseBadging, GivesTheIconEntryAsAaptPrintedIt) {
   const struct {
     std::string output;
-    Text gbk;
     std::string utf8;
   } cases[] = {
-      {"application: label='A' icon='res/a.png'\n", "res/a.png", "res/a.png"},
-      {"application: label='A' icon='res/drawable/图标.png'\n", "res/drawable/\xcd\xbc\xb1\xea.png",
-       "res/drawable/图标.png"},
-      // No GBK form: the GBK name falls back, the stored name is still there to match.
-      {"application: label='A' icon='res/데모.png'\n", kDefaultIconEntry, "res/데모.png"},
-      {"application: label='A' icon=''\n", kDefaultIconEntry, kDefaultIconEntry},
-      {"", kDefaultIconEntry, kDefaultIconEntry},
+      {"application: label='A' icon='res/a.png'\n", "res/a.png"},
+      {"application: label='A' icon='res/drawable/图标.png'\n", "res/drawable/图标.png"},
+      // No GBK form: the name is still there, for the package read to refuse.
+      {"application: label='A' icon='res/데모.png'\n", "res/데모.png"},
+      {"application: label='A' icon=''\n", kDefaultIconEntry},
+      {"", kDefaultIconEntry},
   };
   for (const auto& c : cases) {
     BadgingValues v = ParseBadging(Utf8(c.output));
-    EXPECT_EQ(v.IconEntry, c.gbk) << c.output;
     EXPECT_EQ(v.IconEntryUtf8, c.utf8) << c.output;
   }
 }

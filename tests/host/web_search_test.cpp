@@ -55,7 +55,7 @@ TEST(WebSearchTarget, SearchesForTheLabelAsTheBadgingReadGivesIt) {
                                "'\napplication: label='" + c.aaptLabel + "' icon='res/a.png'\n";
     BadgingValues v = ParseBadging(Bytes(output.begin(), output.end()));
     EXPECT_EQ(v.Label, c.label) << c.aaptLabel;
-    EXPECT_EQ(v.IconEntry, "res/a.png") << c.aaptLabel;
+    EXPECT_EQ(v.IconEntryUtf8, "res/a.png") << c.aaptLabel;
     EXPECT_EQ(WebSearchTarget(v.Label), WebSearchAddress + c.query) << c.aaptLabel;
   }
 }
