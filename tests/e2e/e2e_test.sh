@@ -60,11 +60,13 @@ PY
 # The label and the icon entry as the tool must cut them from aapt's output (up to a zero byte):
 # from the line that begins with "application: label='", the label up to the last "' icon='", the
 # icon up to the line's last apostrophe and before any "' banner='". The label goes to GBK with
-# "?" for each character GBK lacks (empty when not UTF-8), the icon whole or not at all; the icon's
+# "?" for each character GBK lacks (empty when not UTF-8). The icon is looked for under its name
+# as aapt printed it, then under the GBK form of that name; an icon name that GBK cannot hold is
+# not looked for at all, so such a package opens without its icon and without a box. The icon's
 # bytes as unzip gives them, and the error code -2 where unzip finds no such entry.
 for name in $packages $damaged; do
   aapt dump badging "$data/$name.apk" > "$data/$name.badging" 2>/dev/null
-  icon=$(python3 - "$data/$name.badging" "$data/$name.label" <<'PY'
+  names=$(python3 - "$data/$name.badging" "$data/$name.label" <<'PY'
 import sys
 text = open(sys.argv[1], 'rb').read().split(b'\0')[0]
 key = b"application: label='"
@@ -77,15 +79,21 @@ try:
     label = label.decode('utf-8').encode('gbk', errors='replace')
 except UnicodeError:
     label = b''
+icon = icon or b'res/drawable-hdpi/icon.png'
 try:
-    icon = icon.decode('utf-8').encode('gbk')
+    gbk = icon.decode('utf-8').encode('gbk')
 except UnicodeError:
-    icon = b''
+    gbk = b''
 open(sys.argv[2], 'wb').write(label)
-sys.stdout.buffer.write((icon or b'res/drawable-hdpi/icon.png') + b'\n')
+sys.stdout.buffer.write(icon + b'\n' + gbk + b'\n')
 PY
 )
-  if unzip -p "$data/$name.apk" "$icon" > "$data/$name.icon" 2>/dev/null; then
+  { read -r icon; read -r gbk; } <<<"$names"
+  if [ -z "$gbk" ]; then
+    : > "$data/$name.icon"
+    : > "$data/$name.code"
+  elif unzip -p "$data/$name.apk" "$icon" > "$data/$name.icon" 2>/dev/null ||
+       { [ "$gbk" != "$icon" ] && unzip -p "$data/$name.apk" "$gbk" > "$data/$name.icon" 2>/dev/null; }; then
     : > "$data/$name.code"
   else
     : > "$data/$name.icon"
