@@ -17,7 +17,8 @@ ApkInfo ReadApkInfo(Text& path) {
   ApkInfo info;
   ApkLoaded = false;
   if (!FileExists(path)) {
-    MessageBoxShow(path + "\r\n" + kFileMissing, kCaptionInfo);
+    MessageBoxShow(path + "\r\n" + (PathHasLostCharacters(path) ? kPathUnusable : kFileMissing),
+                   kCaptionInfo);
     return info;
   }
   const Text workDir = RunDir + "\\.tmp";

@@ -4,6 +4,8 @@
 #include "app/main_window.h"
 #include "app/open_apk.h"
 #include "app/registration.h"
+#include "app/texts.h"
+#include "runtime/msgbox.h"
 #include "runtime/platform.h"
 
 void StartUp() {
@@ -12,4 +14,12 @@ void StartUp() {
   RegisterApkFileType();
   LoadMainWindow();
   if (!CommandLineArgs.empty()) OpenApk(CommandLineArgs[0]);
+}
+
+bool ProgramFolderUsable(const Text& programPath) {
+  if (!PathHasLostCharacters(programPath)) return true;
+  int cut = TextFindLastByte(programPath, '\\');
+  Text dir = cut < 0 ? programPath : TextPiece(programPath, 1, cut - 1);
+  MessageBoxShow(kToolDirUnusable + ("\r\n" + dir), kCaptionInfo);
+  return false;
 }

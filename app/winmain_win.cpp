@@ -7,6 +7,8 @@
 #include "runtime/ui.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  // A folder the tool cannot name is left as it is: nothing is written there or anywhere else.
+  if (!ProgramFolderUsable(ProgramPath())) return 0;
   SetCurrentDir(ProgramDir());
   StartUp();
   return RunMessageLoop();

@@ -22,4 +22,7 @@ bool GbkToUtf8(const Text& gbk, std::string* out);
 // ANSI code page is.
 std::wstring WideFromGbk(const Text& gbk);
 Text GbkFromWide(const std::wstring& wide);
+// The same conversion without best-fit look-alikes: characters that GBK lacks become "?", the
+// code page's default character, and *lost tells whether there was one.
+Text GbkFromWideMarkingLost(const std::wstring& wide, bool* lost);
 #endif

@@ -92,3 +92,19 @@ Text GbkFromWide(const std::wstring& wide) {
   FromWide(kGbk, 0, wide, &gbk, false);
   return gbk;
 }
+
+Text GbkFromWideMarkingLost(const std::wstring& wide, bool* lost) {
+  *lost = false;
+  Text gbk;
+  if (wide.empty()) return gbk;
+  const int size = static_cast<int>(wide.size());
+  BOOL usedDefault = FALSE;
+  int n = WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, nullptr,
+                              &usedDefault);
+  if (n <= 0) return gbk;
+  gbk.assign(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, wide.data(), size, &gbk[0], n, nullptr,
+                      &usedDefault);
+  *lost = usedDefault != FALSE;
+  return gbk;
+}

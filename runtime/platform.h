@@ -10,7 +10,8 @@ void ProcessPendingMessages();
 // 1 for Win32s, 2 for Windows 9x, 3 for the NT family, 0 for anything else.
 int PlatformKind();
 
-// The full path of the running program file.
+// The full path of the running program file. Where GBK lacks a character of it, its short form
+// (8.3 names) when that converts whole, else the path with "?" for each lost character.
 Text ProgramPath();
 // The program's directory (without a trailing backslash) and file name: the program path cut at
 // its last backslash, found with the GBK double-byte rules.
@@ -21,7 +22,9 @@ void OverrideProgramDirForTests(const Text& dir);
 // Makes a directory the current directory of the process.
 bool SetCurrentDir(const Text& dir);
 
-// The process command line as the system gives it.
+// The process command line as the system gives it, except that an argument holding a character
+// that GBK lacks is given in its short form when that converts whole; lost characters of the rest
+// become "?".
 Text ProcessCommandLine();
 
 // Starts the program file at `program` (a full path: nothing is searched for it) with the given

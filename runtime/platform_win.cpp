@@ -1,6 +1,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <vector>
+
 #include "runtime/gbk.h"
 #include "runtime/platform.h"
 #include "runtime/scoped_win.h"
@@ -30,6 +32,39 @@ int PlatformKind() {
   }
 }
 
+namespace {
+
+// The short form of a path (8.3 names), in GBK. False when the system gives none or when it too
+// holds a character that GBK lacks.
+bool ShortPathInGbk(const std::wstring& path, Text* out) {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetShortPathNameW(path.c_str(), &buf[0], static_cast<DWORD>(buf.size()));
+    if (n == 0) return false;
+    if (n < buf.size()) {
+      buf.resize(n);
+      break;
+    }
+    buf.resize(n);
+  }
+  bool lost = false;
+  Text gbk = GbkFromWideMarkingLost(buf, &lost);
+  if (lost || gbk.empty()) return false;
+  *out = gbk;
+  return true;
+}
+
+// A path from the system in GBK: as it is where GBK holds it, else its short form where that
+// converts whole, else with "?" for each character that was lost.
+Text PathInGbk(const std::wstring& path) {
+  bool lost = false;
+  Text gbk = GbkFromWideMarkingLost(path, &lost);
+  if (lost) ShortPathInGbk(path, &gbk);
+  return gbk;
+}
+
+}  // namespace
+
 Text ProgramPath() {
   std::wstring buf(MAX_PATH, L'\0');
   for (;;) {
@@ -37,7 +72,7 @@ Text ProgramPath() {
     if (n == 0) return Text();
     if (n < buf.size()) {
       buf.resize(n);
-      return GbkFromWide(buf);
+      return PathInGbk(buf);
     }
     buf.resize(buf.size() * 2);
   }
@@ -49,7 +84,49 @@ bool SetCurrentDir(const Text& dir) {
   return SetCurrentDirectoryW(WideFromGbk(d).c_str()) != 0;
 }
 
-Text ProcessCommandLine() { return GbkFromWide(GetCommandLineW()); }
+Text ProcessCommandLine() {
+  const std::wstring wide = GetCommandLineW();
+  bool lost = false;
+  Text line = GbkFromWideMarkingLost(wide, &lost);
+  if (!lost) return line;
+
+  // Character by character, noting where in the wide line each GBK character begins, so that an
+  // argument found in the GBK line can be had from the wide one.
+  line.clear();
+  std::vector<size_t> wideAt;  // per byte of line: its character's place in wide, or npos
+  std::vector<bool> lostAt;    // per byte of line: whether its character was lost
+  for (size_t i = 0; i < wide.size();) {
+    const size_t n =
+        (IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size() && IS_LOW_SURROGATE(wide[i + 1])) ? 2
+                                                                                             : 1;
+    bool lostOne = false;
+    const Text one = GbkFromWideMarkingLost(wide.substr(i, n), &lostOne);
+    for (size_t k = 0; k < one.size(); ++k) {
+      wideAt.push_back(k == 0 ? i : std::wstring::npos);
+      lostAt.push_back(lostOne);
+    }
+    line += one;
+    i += n;
+  }
+  wideAt.push_back(wide.size());
+
+  // An argument that lost characters becomes its short form, from the last one back so that the
+  // places of those before it stay. A short name holds no blank and no quote, which the check
+  // with the same splitting confirms: the line splits as before.
+  const std::vector<TextSpan> spans = CommandLineArgumentSpans(line);
+  for (size_t s = spans.size(); s-- > 0;) {
+    const TextSpan& span = spans[s];
+    const size_t from = wideAt[span.begin], to = wideAt[span.begin + span.size];
+    if (from == std::wstring::npos || to == std::wstring::npos) continue;
+    bool argumentLost = false;
+    for (size_t k = span.begin; k < span.begin + span.size; ++k) argumentLost |= lostAt[k];
+    Text shortPath;
+    if (!argumentLost || !ShortPathInGbk(wide.substr(from, to - from), &shortPath)) continue;
+    if (SplitCommandLine("x " + shortPath + " x") != TextList{shortPath, "x"}) continue;
+    line.replace(span.begin, span.size, shortPath);
+  }
+  return line;
+}
 
 bool StartProgramHidden(const Text& program, const Text& commandLine, bool wait) {
   std::wstring file = WideFromGbk(program);

@@ -75,12 +75,12 @@ const Text& TextListAt(const TextList& list, int i) {
   return list[static_cast<size_t>(i) - 1];
 }
 
-TextList SplitCommandLine(const Text& line) {
+std::vector<TextSpan> CommandLineArgumentSpans(const Text& line) {
   // Here every byte of 128 and above leads a two-byte character.
   auto CharLen = [&line](size_t i) -> size_t {
     return (static_cast<unsigned char>(line[i]) >= 128 && i + 1 < line.size()) ? 2 : 1;
   };
-  TextList args;
+  std::vector<TextSpan> args;
   const size_t n = line.size();
   auto byte = [&line](size_t i) { return static_cast<unsigned char>(line[i]); };
   size_t i = 0;
@@ -101,13 +101,30 @@ TextList SplitCommandLine(const Text& line) {
     } else if (b == '"') {
       size_t begin = ++i;
       while (i < n && line[i] != '"') i += CharLen(i);
-      args.push_back(line.substr(begin, i - begin));
+      args.push_back({begin, i - begin});
       if (i < n) ++i;
     } else {
       size_t begin = i;
       while (i < n && byte(i) > 32 && line[i] != '"') i += CharLen(i);
-      args.push_back(line.substr(begin, i - begin));
+      args.push_back({begin, i - begin});
     }
   }
   return args;
+}
+
+TextList SplitCommandLine(const Text& line) {
+  TextList args;
+  for (const TextSpan& span : CommandLineArgumentSpans(line)) {
+    args.push_back(line.substr(span.begin, span.size));
+  }
+  return args;
+}
+
+bool PathHasLostCharacters(const Text& path) {
+  size_t i = 0;
+  if (path.compare(0, 4, "\\\\?\\") == 0 || path.compare(0, 4, "\\\\.\\") == 0) i = 4;
+  for (; i < path.size(); i += CharLen(path, i)) {
+    if (path[i] == '?') return true;
+  }
+  return false;
 }

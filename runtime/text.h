@@ -46,3 +46,15 @@ inline Bytes BytesFromText(const Text& s) { return Bytes(s.begin(), s.end()); }
 // below separate, a double-quoted argument keeps its blanks and loses its quotes, a lead byte of
 // 128 and above takes the byte behind it along, and there is no escape character.
 TextList SplitCommandLine(const Text& commandLine);
+
+// Where SplitCommandLine finds each argument: its first byte (0-based) and its length, quotes
+// not included.
+struct TextSpan {
+  size_t begin;
+  size_t size;
+};
+std::vector<TextSpan> CommandLineArgumentSpans(const Text& commandLine);
+
+// True when a path holds a "?" outside a leading "\\?\" or "\\.\": no file name can hold one,
+// and it is what the conversion into GBK puts for each character that GBK lacks.
+bool PathHasLostCharacters(const Text& path);

@@ -104,23 +104,29 @@ done
 # --- Tool folders ------------------------------------------------------------------------------
 tool=$work/tool
 tool_cn="$work/QV 工具"
-for t in "$tool" "$tool_cn"; do
+# Korean: characters that GBK lacks, for the tool's folder and for a package's.
+tool_ko="$work/도구"
+for t in "$tool" "$tool_cn" "$tool_ko"; do
   "$root/scripts/install-tools.sh" "$t" "$build" || exit 1
   cp "$build/tool/qvapk.exe" "$t/"
 done
 mkdir -p "$work/中文 包" "$work/out" "$work/bin" "$work/home"
 cp "$data/chinese.apk" "$work/中文 包/演示 程序.apk"
+mkdir -p "$work/한국어"
+cp "$data/demo.apk" "$work/한국어/데모 앱.apk"
 # The screenshot program: ImageMagick's import behind the bridge.
 cp "$build/bridge/bridge.exe" "$work/bin/shot.exe"
 printf '#!/bin/bash\nexec import -window root "$1"\n' > "$work/bin/shot.sh"
 
 export QVAPK_TOOLS_HOME=$work/home
-export QVAPK_E2E_TOOL QVAPK_E2E_TOOL_CN QVAPK_E2E_DATA QVAPK_E2E_CN_PACKAGE QVAPK_E2E_OUT \
-  QVAPK_E2E_SHOT QVAPK_E2E_PACKAGES QVAPK_E2E_DAMAGED
+export QVAPK_E2E_TOOL QVAPK_E2E_TOOL_CN QVAPK_E2E_TOOL_KO QVAPK_E2E_DATA QVAPK_E2E_CN_PACKAGE \
+  QVAPK_E2E_KO_PACKAGE QVAPK_E2E_OUT QVAPK_E2E_SHOT QVAPK_E2E_PACKAGES QVAPK_E2E_DAMAGED
 QVAPK_E2E_TOOL=$(winpath "$tool")
 QVAPK_E2E_TOOL_CN=$(winpath "$tool_cn")
 QVAPK_E2E_DATA=$(winpath "$data")
+QVAPK_E2E_TOOL_KO=$(winpath "$tool_ko")
 QVAPK_E2E_CN_PACKAGE=$(winpath "$work/中文 包/演示 程序.apk")
+QVAPK_E2E_KO_PACKAGE=$(winpath "$work/한국어/데모 앱.apk")
 QVAPK_E2E_OUT=$(winpath "$work/out")
 QVAPK_E2E_SHOT=$(winpath "$work/bin/shot.exe")
 QVAPK_E2E_PACKAGES="$packages $damaged"
@@ -204,6 +210,8 @@ shot() {  # shot CASE ICON_FILE
 if [ "$repeat" = 1 ]; then
   shot demo "$data/demo.icon"
   shot chinese-folders "$data/chinese.icon"
+  shot korean-package "$data/demo.icon"
+  shot korean-tool "$data/demo.icon"
 fi
 t2=$(date +%s.%N)
 

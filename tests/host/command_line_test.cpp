@@ -52,4 +52,37 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"ProgramQuoteRightBeforeArgument", "\"p.exe\"a", {"a"}}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
+TEST(CommandLineArgumentSpans, PointIntoTheLineWithoutTheQuotes) {
+  const Text line = "\"C:\\q v\\p.exe\" \"D:\\a b.apk\" x\xb9\x20y";
+  const std::vector<TextSpan> spans = CommandLineArgumentSpans(line);
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_EQ(line.substr(spans[0].begin, spans[0].size), "D:\\a b.apk");
+  EXPECT_EQ(line[spans[0].begin - 1], '"');
+  EXPECT_EQ(spans[1].begin + spans[1].size, line.size());
+  EXPECT_EQ(line.substr(spans[1].begin), "x\xb9\x20y");
+}
+
+struct LostCase {
+  Text path;
+  bool lost;
+};
+
+class PathHasLostCharactersTest : public ::testing::TestWithParam<LostCase> {};
+
+TEST_P(PathHasLostCharactersTest, FindsAQuestionMarkOutsideTheDevicePrefix) {
+  EXPECT_EQ(PathHasLostCharacters(GetParam().path), GetParam().lost) << GetParam().path;
+}
+
+// "\xb0\xa1" is a GBK character; "\x81\x3f" is no character of GBK, whose second byte is "?".
+INSTANTIATE_TEST_SUITE_P(Table, PathHasLostCharactersTest,
+                         ::testing::Values(LostCase{"D:\\apps\\a.apk", false}, LostCase{"", false},
+                                           LostCase{"D:\\\xb0\xa1\\a.apk", false},
+                                           LostCase{"D:\\???\\a.apk", true},
+                                           LostCase{"D:\\K?se\\a.apk", true}, LostCase{"?", true},
+                                           LostCase{"\\\\?\\D:\\apps\\a.apk", false},
+                                           LostCase{"\\\\.\\D:\\apps\\a.apk", false},
+                                           LostCase{"\\\\?\\D:\\??\\a.apk", true},
+                                           LostCase{"\\?\\D:\\a.apk", true},
+                                           LostCase{"D:\\\x81\x3f.apk", false}));
+
 }  // namespace

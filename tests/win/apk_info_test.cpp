@@ -182,6 +182,34 @@ TEST_F(ReadApkInfoTest, MissingPackageShowsPathAndTouchesNothing) {
   EXPECT_TRUE(RunnerReceiver == OtherReceiver);
 }
 
+// A "?" is what a character that GBK lacks became on its way in: such a path is not called
+// missing but unusable, and the read touches nothing either.
+TEST_F(ReadApkInfoTest, PathWithLostCharactersIsCalledUnusable) {
+  InstallAapt(kBadging);
+  FolderCreate(dir_ + "\\.tmp");
+  ASSERT_TRUE(WriteTextFile(dir_ + "\\.tmp\\keep.txt", "x"));
+  ApkLoaded = true;
+  const struct {
+    Text path;
+    const char* says;
+  } cases[] = {
+      {dir_ + "\\???\\a.apk", kPathUnusable},
+      {dir_ + "\\K?se.apk", kPathUnusable},
+      {"\\\\?\\" + dir_ + "\\none.apk", kFileMissing},
+  };
+  for (const auto& c : cases) {
+    g_boxes.clear();
+    Text path = c.path;
+    ApkInfo info = ReadApkInfo(path);
+    ASSERT_EQ(g_boxes.size(), 1u) << c.path;
+    EXPECT_EQ(g_boxes[0], Box(c.path + "\r\n" + c.says, kCaptionInfo));
+    EXPECT_TRUE(info.Path.empty());
+    EXPECT_FALSE(ApkLoaded);
+  }
+  EXPECT_EQ(AaptCalls(), "");
+  EXPECT_TRUE(FileExists(dir_ + "\\.tmp\\keep.txt"));
+}
+
 TEST_F(ReadApkInfoTest, PathIsTrimmedOnceTheFileHasBeenFound) {
   InstallAapt(kBadging);
   InstallZip("PNGDATA");

@@ -10,6 +10,8 @@
 //                                      code shown, or empty)
 //   QVAPK_E2E_CN_PACKAGE               a copy of chinese.apk in a folder with a blank and Chinese
 //                                      characters, its own name having them too
+//   QVAPK_E2E_TOOL_KO, _KO_PACKAGE     a tool folder and a copy of demo.apk whose paths hold Korean
+//                                      characters, which GBK lacks
 //   QVAPK_E2E_ADB_*                    ports of the fake adb servers; *_LOG their request logs
 //   QVAPK_E2E_SHOT, QVAPK_E2E_OUT      the screenshot program (ImageMagick's import behind the
 //                                      bridge) and the folder for screenshots and box origins
@@ -42,15 +44,17 @@
 
 namespace {
 
-Text Env(const char* name) {
+std::wstring EnvWide(const char* name) {
   std::wstring wname(name, name + strlen(name));
   DWORD n = GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
-  if (n == 0) return Text();
+  if (n == 0) return std::wstring();
   std::wstring value(n, L'\0');
   n = GetEnvironmentVariableW(wname.c_str(), &value[0], n);
   value.resize(n);
-  return GbkFromWide(value);
+  return value;
 }
+
+Text Env(const char* name) { return GbkFromWide(EnvWide(name)); }
 
 void SetEnv(const char* name, const Text& value) {
   std::wstring wname(name, name + strlen(name));
@@ -363,9 +367,10 @@ INSTANTIATE_TEST_SUITE_P(Folders, E2EInFolder, ::testing::Values(false, true),
 // The tool started as the shell starts it, with the package path as its argument.
 class ProgramRun : public StartedProgram {
  public:
+  ProgramRun(const std::wstring& tool, const std::wstring& package)
+      : StartedProgram(L"\"" + tool + L"\\qvapk.exe\" \"" + package + L"\"") {}
   ProgramRun(const Text& tool, const Text& package)
-      : StartedProgram(L"\"" + WideFromGbk(tool + "\\qvapk.exe") + L"\" \"" + WideFromGbk(package) +
-                       L"\"") {}
+      : ProgramRun(WideFromGbk(tool), WideFromGbk(package)) {}
 
   // Asks the window to close until it goes: closing is refused while a device poll runs adb.
   bool Close(HWND main) {
@@ -421,19 +426,43 @@ void HideOwnWindow() {
 
 class E2EProgram : public E2E, public ::testing::WithParamInterface<const char*> {};
 
+std::wstring ShortPathOf(const std::wstring& path) {
+  wchar_t buf[MAX_PATH] = {};
+  DWORD n = GetShortPathNameW(path.c_str(), buf, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::wstring(buf, n) : std::wstring();
+}
+
 // Leaves <case>.png (the screen) and <case>.origin (the box's top-left corner on the screen,
 // "x y") in QVAPK_E2E_OUT; the driver checks the pixels of the tile, the icon and the label.
+// The program is started from an empty folder of its own, where it must write nothing.
 TEST_P(E2EProgram, ShowsThePackageGivenOnItsCommandLine) {
   const Text name = GetParam();
-  Text tool = tool_, package = Env("QVAPK_E2E_DATA") + "\\" + name + ".apk";
+  std::wstring tool = WideFromGbk(tool_);
+  std::wstring package = WideFromGbk(Env("QVAPK_E2E_DATA") + "\\" + name + ".apk");
   if (name == "chinese-folders") {
-    tool = Env("QVAPK_E2E_TOOL_CN");
-    package = Env("QVAPK_E2E_CN_PACKAGE");
+    tool = EnvWide("QVAPK_E2E_TOOL_CN");
+    package = EnvWide("QVAPK_E2E_CN_PACKAGE");
+  } else if (name == "korean-package") {
+    package = EnvWide("QVAPK_E2E_KO_PACKAGE");
+  } else if (name == "korean-tool") {
+    tool = EnvWide("QVAPK_E2E_TOOL_KO");
+    package = WideFromGbk(Env("QVAPK_E2E_DATA") + "\\demo.apk");
   }
+  // The tool's folder as the tool itself names it: by its short form where GBK lacks a character.
+  bool lost = false;
+  Text toolGbk = GbkFromWideMarkingLost(tool, &lost);
+  if (lost) toolGbk = GbkFromWide(ShortPathOf(tool));
+  ASSERT_FALSE(toolGbk.empty());
+  const Text start = MakeTempDir("e2e start");
+
   HideOwnWindow();
-  FolderDeleteAll(tool + "\\.tmp");
-  FileDelete(tool + "\\icon.ico");
+  FolderDeleteAll(toolGbk + "\\.tmp");
+  FileDelete(toolGbk + "\\icon.ico");
+  wchar_t cwd[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, cwd);
+  ASSERT_TRUE(SetCurrentDir(start));
   ProgramRun run(tool, package);
+  SetCurrentDirectoryW(cwd);
   ASSERT_TRUE(run.Started());
   ProgramWindows w = WaitForPackageOrBox(run.Pid(), 60);
   ASSERT_TRUE(w.dialog || (w.main && InstallButtonShown(w.main)))
@@ -448,15 +477,33 @@ TEST_P(E2EProgram, ShowsThePackageGivenOnItsCommandLine) {
   const Bytes xy = BytesFromText(TextFromInt(origin.x) + " " + TextFromInt(origin.y) + "\n");
   ASSERT_TRUE(FileWriteBlocks(out + ".origin", {&xy}));
   EXPECT_TRUE(TakeScreenshot(out + ".png"));
-  EXPECT_TRUE(FileExists(tool + "\\.tmp"));
+  EXPECT_TRUE(FileExists(toolGbk + "\\.tmp"));
+  // The device that adb lists makes the install button clickable; no box came.
+  const HWND button = FindWindowExW(w.main, nullptr, L"Button", nullptr);
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(IsWindowEnabled(button));
+  EXPECT_EQ(WindowsOf(run.Pid()).dialog, nullptr);
+  // The open command names this program by a path that exists.
+  const std::wstring command = UserClassDefault(L"apkfile\\shell\\open\\command");
+  const std::wstring program = WideFromGbk(toolGbk + "\\qvapk.exe");
+  EXPECT_EQ(command, L"\"" + program + L"\" \"%1\"") << GbkFromWide(command);
+  EXPECT_NE(GetFileAttributesW(program.c_str()), INVALID_FILE_ATTRIBUTES);
 
   EXPECT_TRUE(run.Close(w.main));
-  ExpectWorkingFilesGone(tool);
+  ExpectWorkingFilesGone(toolGbk);
+  EXPECT_EQ(FilesMatching(start, "*"), (TextList{".", ".."}));
+  FolderDeleteAll(start);
 }
 
-INSTANTIATE_TEST_SUITE_P(Packages, E2EProgram, ::testing::Values("demo", "chinese-folders"),
+INSTANTIATE_TEST_SUITE_P(Packages, E2EProgram,
+                         ::testing::Values("demo", "chinese-folders", "korean-package",
+                                           "korean-tool"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                           return info.param[0] == 'd' ? "Demo" : "ChineseFolders";
+                           const std::string name = info.param;
+                           if (name == "demo") return std::string("Demo");
+                           if (name == "chinese-folders") return std::string("ChineseFolders");
+                           return name == "korean-package" ? std::string("KoreanPackage")
+                                                           : std::string("KoreanTool");
                          });
 
 TEST_F(E2E, ProgramOnADamagedPackageShowsTheExtractionErrorAndGoesOn) {
