@@ -16,3 +16,12 @@ extern ScopedProcessInfo RunnerProcessInfo;
 extern DWORD RunnerByteCount;   // bytes of the last read
 extern Bytes RunnerReadBuffer;  // the last read's block: 1024 bytes, at most 1023 read into it
 extern DWORD RunnerExitCode;
+
+// Tests stand in for a system where the tool already runs in a job that allows no nesting
+// (Windows 7, some launchers): the command cannot be given a job of its own.
+enum class RunnerJobRefusal {
+  None,
+  Assignment,              // the command cannot be put in a job
+  AssignmentAndBreakaway,  // nor be started outside the job the tool runs in
+};
+extern RunnerJobRefusal RunnerRefuseJobForTests;

@@ -1,6 +1,11 @@
 #include "runner/console_runner_internal.h"
 
+#include <tlhelp32.h>
+
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/gbk.h"
 #include "runtime/platform.h"
@@ -18,6 +23,7 @@ ScopedProcessInfo RunnerProcessInfo;
 DWORD RunnerByteCount = 0;
 Bytes RunnerReadBuffer;
 DWORD RunnerExitCode = 0;
+RunnerJobRefusal RunnerRefuseJobForTests = RunnerJobRefusal::None;
 
 namespace {
 
@@ -26,6 +32,8 @@ namespace {
 constexpr DWORD kTailLimit = 1 << 20;
 // How long a command ended at its time limit is given to be gone.
 constexpr DWORD kEndWaitMs = 5000;
+// How often the process list is read for a tree ended without a job.
+constexpr int kEndRounds = 16;
 
 // A pipe whose read end can be waited on: a named pipe, overlapped on our side, with an ordinary
 // inheritable write end for the child. A name stays taken while a background process of an ended
@@ -107,21 +115,100 @@ void TakeRead() {
   if (RunnerReceiver) RunnerReceiver(RunnerOutput);
 }
 
+// Starts the interpreter on the line, with the run's standard handles; true when it runs.
+bool StartInterpreter(std::wstring line, DWORD flags, PROCESS_INFORMATION* started) {
+  *started = PROCESS_INFORMATION{};
+  return CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                        &RunnerStartupInfo, started) != 0;
+}
+
+bool AssignToJob(HANDLE job) {
+  return RunnerRefuseJobForTests == RunnerJobRefusal::None &&
+         AssignProcessToJobObject(job, RunnerProcessInfo.process);
+}
+
 // The command and all it starts share a job, so that a command past its time limit goes with its
 // whole tree: a program started by the interpreter must not outlive it. It was started
-// suspended, so nothing it starts can escape the job.
-ScopedHandle PutInJob() {
+// suspended, so nothing it starts can escape the job. Where the tool itself runs in a job that
+// allows no nesting (Windows 7, some launchers), the command cannot join one: as it has not run
+// yet, it is started once more outside the tool's job. Where that is not allowed either, it runs
+// without a job, and EndTree finds its tree by the processes' parents.
+ScopedHandle PutInJob(const std::wstring& line) {
   ScopedHandle job(CreateJobObjectW(nullptr, nullptr));
-  if (job.IsValid() && !AssignProcessToJobObject(job, RunnerProcessInfo.process)) job.Close();
+  if (job.IsValid() && !AssignToJob(job)) {
+    PROCESS_INFORMATION again = {};
+    if (RunnerRefuseJobForTests != RunnerJobRefusal::AssignmentAndBreakaway &&
+        StartInterpreter(line, CREATE_SUSPENDED | CREATE_BREAKAWAY_FROM_JOB, &again)) {
+      TerminateProcess(RunnerProcessInfo.process, 1);
+      RunnerProcessInfo.Attach(again);
+      if (!AssignProcessToJobObject(job, RunnerProcessInfo.process)) job.Close();
+    } else {
+      job.Close();
+    }
+  }
   ResumeThread(RunnerProcessInfo.thread);
   return job;
 }
 
+ULONGLONG CreationTime(HANDLE process) {
+  FILETIME created = {}, exited = {}, kernel = {}, user = {};
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return static_cast<ULONGLONG>(created.dwHighDateTime) << 32 | created.dwLowDateTime;
+}
+
+// Ends the command's process and every process descended from it, found in the system's process
+// list by their parents' ids. An id is given again once its process has gone and every handle to
+// it is closed, so each process ended here stays held until the end, and a process counts as a
+// child only when it was created no earlier than the holder of its parent's id. A process may
+// start another while the tree is being ended: the list is read again until it shows no new one.
+void EndTreeByParents() {
+  struct Member {
+    DWORD id;
+    ULONGLONG created;
+  };
+  std::vector<Member> tree = {
+      {RunnerProcessInfo.processId, CreationTime(RunnerProcessInfo.process)}};
+  const auto member = [&tree](DWORD id) {
+    return std::find_if(tree.begin(), tree.end(), [id](const Member& m) { return m.id == id; });
+  };
+  std::vector<ScopedHandle> held;
+  TerminateProcess(RunnerProcessInfo.process, 1);
+  for (int round = 0; round < kEndRounds; ++round) {
+    ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot.IsValid()) break;
+    bool found = false;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+      const auto parent = member(entry.th32ParentProcessID);
+      if (parent == tree.end() || member(entry.th32ProcessID) != tree.end()) continue;
+      const ULONGLONG parentCreated = parent->created;
+      ScopedHandle process(
+          OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                      entry.th32ProcessID));
+      if (!process.IsValid()) continue;
+      const ULONGLONG created = CreationTime(process);
+      if (created < parentCreated) continue;
+      TerminateProcess(process, 1);
+      tree.push_back({entry.th32ProcessID, created});
+      held.push_back(std::move(process));
+      found = true;
+    }
+    if (!found) break;
+  }
+  // Gone, and with them the files they held.
+  const ULONGLONG start = GetTickCount64();
+  for (const ScopedHandle& process : held) {
+    const ULONGLONG spent = GetTickCount64() - start;
+    if (spent >= kEndWaitMs) break;
+    WaitForSingleObject(process, static_cast<DWORD>(kEndWaitMs - spent));
+  }
+}
+
 void EndTree(const ScopedHandle& job) {
   RunnerCutOff = true;
-  if (!job.IsValid() || !TerminateJobObject(job, 1)) {
-    TerminateProcess(RunnerProcessInfo.process, 1);
-  }
+  if (!job.IsValid() || !TerminateJobObject(job, 1)) EndTreeByParents();
   WaitForSingleObject(RunnerProcessInfo.process, kEndWaitMs);
 }
 
@@ -204,12 +291,10 @@ Text RunConsoleCommand(const Text& commandLine, unsigned timeLimitMs) {
   std::wstring wide = WideFromGbk(line);
   const bool limited = timeLimitMs != kRunWithoutLimit;
   PROCESS_INFORMATION started = {};
-  const bool ok =
-      CreateProcessW(nullptr, &wide[0], nullptr, nullptr, TRUE, limited ? CREATE_SUSPENDED : 0,
-                     nullptr, nullptr, &RunnerStartupInfo, &started) != 0;
+  const bool ok = StartInterpreter(wide, limited ? CREATE_SUSPENDED : 0, &started);
   RunnerProcessInfo.Attach(started);
   ScopedHandle job;
-  if (ok && limited) job = PutInJob();
+  if (ok && limited) job = PutInJob(wide);
   RunnerPipeWrite.Close();
 
   PipeRead read;

@@ -46,3 +46,6 @@ bool FileDelete(const Text& path);
 bool FolderDeleteAll(const Text& path);
 // Creates a folder (its parent must exist). False when it could not be created.
 bool FolderCreate(const Text& path);
+// True when a file can be made in the folder. The probe is a file of a name no other process
+// uses, gone again before the call returns: what others read and write there is not touched.
+bool FolderWritable(const Text& path);

@@ -183,3 +183,20 @@ bool FolderDeleteAll(const Text& path) {
 }
 
 bool FolderCreate(const Text& path) { return !path.empty() && mkdir(path.c_str(), 0777) == 0; }
+
+bool FolderWritable(const Text& path) {
+  if (path.empty()) return false;
+  static unsigned probes = 0;
+  for (int tries = 0; tries < 16; ++tries) {
+    const Text name =
+        path + "/.qvapk-probe-" + std::to_string(getpid()) + "-" + std::to_string(++probes);
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0) {
+      unlink(name.c_str());
+      close(fd);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}

@@ -221,3 +221,21 @@ bool FolderDeleteAll(const Text& path) {
 bool FolderCreate(const Text& path) {
   return !path.empty() && CreateDirectoryW(WideFromGbk(path).c_str(), nullptr) != 0;
 }
+
+bool FolderWritable(const Text& path) {
+  if (path.empty()) return false;
+  static unsigned probes = 0;
+  const std::wstring dir = WideFromGbk(path);
+  // The name holds the process id: copies started at the same moment each make their own. One
+  // left by an ended process of the same id is passed over.
+  for (int tries = 0; tries < 16; ++tries) {
+    const std::wstring name = dir + L"\\.qvapk-probe-" + std::to_wstring(GetCurrentProcessId()) +
+                              L"-" + std::to_wstring(++probes);
+    ScopedHandle probe(CreateFileW(
+        name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (probe.IsValid()) return true;
+    if (GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  return false;
+}

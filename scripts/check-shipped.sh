@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a shipped program of the i686 build carries debug sections: they only cost load time.
+# Fails when a shipped program of the i686 build carries debug sections (they only cost load time)
+# or when the tool lacks its application manifest.
 #   scripts/check-shipped.sh [BUILDDIR]      (default build/win32)
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -15,4 +16,9 @@ for exe in "$build/tool/qvapk.exe" "$build/tool/zip/zip.exe"; do
   fi
 done
 echo "shipped: 2 programs checked, $bad with debug sections or missing"
-[ "$bad" = 0 ]
+manifest=0
+if [ -f "$build/tool/qvapk.exe" ]; then
+  scripts/check_manifest.py "$build/tool/qvapk.exe" || manifest=1
+  echo "shipped: application manifest of qvapk.exe $([ $manifest = 0 ] && echo held || echo wrong)"
+fi
+[ "$bad" = 0 ] && [ "$manifest" = 0 ]

@@ -4,6 +4,7 @@
 
 #include "runner/console_runner.h"
 #include "runner/console_runner_internal.h"
+#include "runtime/files.h"
 #include "tests/win/process_list.h"
 #include "tests/win/support/test_support.h"
 
@@ -106,6 +107,52 @@ TEST_F(ConsoleRunnerTest, TimeLimitEndsTheWholeTreeAndOnlyARunStillGoing) {
   }
   EXPECT_TRUE(WaitFor([] { return ProcessesNamed(L"runner hang.exe") == 0; }, 3))
       << ProcessesNamed(L"runner hang.exe") << " left";
+}
+
+// Where the tool already runs in a job that allows no nesting, the command gets no job of its own:
+// it is started again outside that job, or, where that is not allowed either, its tree is ended
+// process by process. Either way nothing of it outlives the limit, not even a grandchild that
+// holds the list file it writes, and the command has run once.
+TEST_F(ConsoleRunnerTest, TimeLimitEndsTheWholeTreeAlsoWithoutAJobOfItsOwn) {
+  const Text dir = MakeTempDir("jobless");
+  ASSERT_TRUE(CopyFileTo(TestBinDir() + "\\testchild.exe", dir + "\\listhang.exe"));
+  const Text ran = dir + "\\ran.txt";
+  const Text list = dir + "\\list.txt";
+  // The interpreter notes its run and starts a second one (the outer quotes are its to drop),
+  // whose child prints, writes its errors into the list file and never ends.
+  const Text command = ">>\"" + ran + "\" echo ran& cmd /c \"\"" + dir +
+                       "\\listhang.exe\" out 3 sleep 600000 2>\"" + list + "\"\"";
+  const struct {
+    const char* name;
+    RunnerJobRefusal refusal;
+  } cases[] = {
+      {"a job of its own", RunnerJobRefusal::None},
+      {"started outside the tool's job", RunnerJobRefusal::Assignment},
+      {"no job at all", RunnerJobRefusal::AssignmentAndBreakaway},
+  };
+  Text runs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunnerRefuseJobForTests = c.refusal;
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(RunConsoleCommand(command, 2000), "012");
+    const DWORD elapsed = GetTickCount() - start;
+    RunnerRefuseJobForTests = RunnerJobRefusal::None;
+    EXPECT_TRUE(RunnerCutOff);
+    EXPECT_LT(elapsed, 8000u);
+    runs += "ran\r\n";
+    EXPECT_EQ(ReadTextFile(ran), runs);
+    EXPECT_EQ(ProcessesNamed(L"listhang.exe"), 0);
+    // No process holds the list file open any more: it can be had without sharing.
+    const int listFile = FileOpen(list, FileAccess::Read, FileShare::None);
+    EXPECT_NE(listFile, 0) << "the list file is still held";
+    FileClose(listFile);
+    // What a failed case left goes before the next one.
+    EndProcessesNamed(L"listhang.exe");
+    WaitFor([] { return ProcessesNamed(L"listhang.exe") == 0; }, 3);
+    FileDelete(list);
+  }
+  FolderDeleteAll(dir);
 }
 
 TEST_F(ConsoleRunnerTest, QuotedProgramPathWithBlankRunsWithRedirect) {

@@ -385,12 +385,6 @@ class ProgramRun : public StartedProgram {
   }
 };
 
-Text DialogText(HWND dialog) {
-  wchar_t text[1024] = {};
-  GetDlgItemTextW(dialog, 0xFFFF, text, 1024);  // the text of a message box
-  return GbkFromWide(text);
-}
-
 // Runs the screenshot program: it writes the whole screen into a PNG file.
 bool TakeScreenshot(const Text& png) {
   std::wstring line =

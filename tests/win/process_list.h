@@ -21,3 +21,17 @@ inline int ProcessesNamed(const wchar_t* fileName) {
   }
   return count;
 }
+
+// Ends every running process with this program file name; for what a failed test left behind.
+inline void EndProcessesNamed(const wchar_t* fileName) {
+  ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.IsValid()) return;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (_wcsicmp(entry.szExeFile, fileName) != 0) continue;
+    ScopedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
+    if (process.IsValid()) TerminateProcess(process, 1);
+  }
+}

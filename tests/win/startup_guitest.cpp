@@ -9,6 +9,7 @@
 
 #include "app/globals.h"
 #include "app/main_window.h"
+#include "app/texts.h"
 #include "runtime/files.h"
 #include "runtime/gbk.h"
 #include "runtime/msgbox.h"
@@ -130,6 +131,35 @@ TEST_F(StartUpTest, OfSeveralArgumentsOnlyTheFirstIsOpened) {
   const HWND box = CartoonBoxOf(w.main);
   ASSERT_NE(box, nullptr);
   EXPECT_GT(DifferentPixels(PackageAreaOf(box), empty_box_), 1000);
+}
+
+TEST_F(StartUpTest, UnwritableToolFolderIsNamedInOneBoxAndTheToolGoesOn) {
+  UnwritableFolder locked(tool_);
+  ASSERT_TRUE(locked.Made());
+  StartedProgram run(ProgramCommand(L""));
+  ASSERT_TRUE(run.Started());
+  ProgramWindows w;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        w = WindowsOf(run.Pid());
+        return w.dialog != nullptr;
+      },
+      30));
+  // The box comes before the window, and names the folder.
+  EXPECT_EQ(w.main, nullptr);
+  EXPECT_EQ(DialogText(w.dialog), kToolDirNotWritable + Text("\r\n") + tool_);
+  wchar_t caption[64] = {};
+  GetWindowTextW(w.dialog, caption, 64);
+  EXPECT_EQ(GbkFromWide(caption), kCaptionInfo);
+  PostMessageW(w.dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(w.dialog, IDOK)));
+  // Then the tool starts as it always does.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        w = WindowsOf(run.Pid());
+        return w.main != nullptr;
+      },
+      30));
 }
 
 }  // namespace

@@ -71,6 +71,12 @@ ProgramWindows WaitForPackageOrBox(DWORD pid, double seconds) {
   return w;
 }
 
+Text DialogText(HWND dialog) {
+  wchar_t text[1024] = {};
+  GetDlgItemTextW(dialog, 0xFFFF, text, 1024);  // the text of a message box
+  return GbkFromWide(text);
+}
+
 HWND CartoonBoxOf(HWND main) { return VisibleChild(main, L"QvApkCartoonBox"); }
 
 StartedProgram::StartedProgram(const std::wstring& commandLine) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/scoped_win.h"
+#include "runtime/text.h"
 
 // Dispatches window messages for a while. Quit messages (the last window's going posts one) are
 // dropped, so the windows of later tests still get their messages.
@@ -42,6 +43,9 @@ bool InstallButtonShown(HWND main);
 // Waits up to seconds for the program to show an opened package or a message box, and gives the
 // windows it has then.
 ProgramWindows WaitForPackageOrBox(DWORD pid, double seconds);
+// The text of a message box of a started program.
+Text DialogText(HWND dialog);
+
 // The animation box of the tool's main window; null when there is none.
 HWND CartoonBoxOf(HWND main);
 

@@ -114,6 +114,48 @@ bool ProgramFolder::Enter(const Text& dir, bool made) {
   return entered;
 }
 
+namespace {
+
+// Runs chattr on a folder and waits until a subfolder can (writable) or cannot be made in it.
+// Wine starts a Linux program without a handle that tells when it ends: the folder shows it.
+bool SetImmutable(const Text& dir, bool immutable) {
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  const auto unixName = reinterpret_cast<UnixName>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  if (!unixName) return false;
+  char* name = unixName(WideFromGbk(dir).c_str());
+  if (!name) return false;
+  // The Linux name is UTF-8.
+  wchar_t wide[MAX_PATH * 4] = {};
+  const bool converted = MultiByteToWideChar(CP_UTF8, 0, name, -1, wide, MAX_PATH * 4) != 0;
+  HeapFree(GetProcessHeap(), 0, name);
+  if (!converted) return false;
+  std::wstring line =
+      L"Z:\\usr\\bin\\chattr " + std::wstring(immutable ? L"+i" : L"-i") + L" \"" + wide + L"\"";
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                      nullptr, &si, &pi)) {
+    return false;
+  }
+  ScopedProcessInfo chattr(pi);
+  const std::wstring probe = WideFromGbk(dir + "\\immutable-probe");
+  return WaitFor(
+      [&] {
+        const bool made = CreateDirectoryW(probe.c_str(), nullptr) != 0;
+        if (made) RemoveDirectoryW(probe.c_str());
+        return made != immutable;
+      },
+      10);
+}
+
+}  // namespace
+
+UnwritableFolder::UnwritableFolder(const Text& dir) : dir_(dir) { made_ = SetImmutable(dir, true); }
+
+UnwritableFolder::~UnwritableFolder() { SetImmutable(dir_, false); }
+
 bool WaitFor(const std::function<bool()>& condition, double seconds) {
   const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
   while (!condition()) {

@@ -66,6 +66,24 @@ class ProgramFolder {
   std::wstring saved_cwd_;
 };
 
+// Makes a folder that exists unwritable for as long as this lives: Wine runs as root here, whom
+// no permission stops, so the Linux immutable flag is set on the folder (chattr +i). The flag
+// goes again when this goes, also when the test fails, so the folder can be deleted.
+class UnwritableFolder {
+ public:
+  explicit UnwritableFolder(const Text& dir);
+  ~UnwritableFolder();
+  UnwritableFolder(const UnwritableFolder&) = delete;
+  UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+
+  // False when the flag could not be set.
+  bool Made() const { return made_; }
+
+ private:
+  Text dir_;
+  bool made_ = false;
+};
+
 // The default value of a key under HKEY_CURRENT_USER\Software\Classes, read with
 // RegQueryValueExW; "<missing>" when the key or value is not there or is not a string.
 std::wstring UserClassDefault(const std::wstring& key);
