@@ -629,7 +629,8 @@ class E2ECopies : public E2E {
       if (mains[i]) PostMessageW(mains[i], WM_CLOSE, 0, 0);
     }
     for (size_t i = 0; i < runs.size(); ++i) {
-      if (mains[i]) EXPECT_TRUE(runs[i]->Close(mains[i])) << names[i];
+      if (!mains[i]) continue;
+      EXPECT_TRUE(runs[i]->Close(mains[i])) << names[i];
     }
     return areas;
   }
