@@ -3,6 +3,7 @@
 #include "apkzip/extract_entry.h"
 #include "app/badging.h"
 #include "app/texts.h"
+#include "app/work_files.h"
 #include "runner/console_runner.h"
 #include "runtime/files.h"
 #include "runtime/gbk.h"
@@ -22,6 +23,9 @@ ApkInfo ReadApkInfo(Text& path) {
     return info;
   }
   const Text workDir = RunDir + "\\.tmp";
+  // Other copies started from this folder use the same working files: held until the icon is in
+  // memory.
+  const FolderLock workFiles = LockWorkFiles();
   FolderDeleteAll(workDir);
   FolderCreate(workDir);
   path = TextTrim(path);

@@ -6,6 +6,7 @@
 #include "app/handlers.h"
 #include "app/resource.h"
 #include "app/texts.h"
+#include "app/work_files.h"
 #include "runner/console_runner.h"
 #include "runtime/files.h"
 #include "runtime/resources.h"
@@ -137,6 +138,8 @@ void OnLabelTimer() {
 }
 
 void OnWindowDestroying() {
+  // Not while another copy reads a package through them.
+  const FolderLock workFiles = LockWorkFiles();
   FolderDeleteAll(RunDir + "\\.tmp");
   FileDelete(RunDir + "\\.tmp.zip");
 }

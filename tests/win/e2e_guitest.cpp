@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -526,6 +527,204 @@ TEST_F(E2E, ProgramOnADamagedPackageShowsTheExtractionErrorAndGoesOn) {
         30))
         << "the window did not go on after the box";
     EXPECT_TRUE(run.Close(w.main));
+    ExpectWorkingFilesGone(tool_);
+  }
+}
+
+// --- Copies started together from one folder
+// ------------------------------------------------------
+
+// The part of a copy's box that shows its package: the tile, the icon over it and the label
+// below, in client coordinates (the box fills the client area).
+constexpr RECT kPackageArea = {40, 40, 460, 200};
+
+// The package area of a window as the screen shows it, the window raised above the other copies'
+// windows, which open at the same place; empty when it could not be brought to the top.
+std::vector<uint32_t> PackageAreaOf(HWND main) {
+  for (int tries = 0; tries < 20; ++tries) {
+    SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    Sleep(300);  // for the repaint of what was covered
+    POINT centre = {(kPackageArea.left + kPackageArea.right) / 2,
+                    (kPackageArea.top + kPackageArea.bottom) / 2};
+    ClientToScreen(main, &centre);
+    const HWND seen = WindowFromPoint(centre);
+    if (!seen || GetAncestor(seen, GA_ROOT) != main) continue;
+    int width = 0, height = 0;
+    const std::vector<uint32_t> client = CaptureClientArea(main, &width, &height);
+    if (width < kPackageArea.right || height < kPackageArea.bottom) return {};
+    std::vector<uint32_t> area;
+    for (int y = kPackageArea.top; y < kPackageArea.bottom; ++y) {
+      for (int x = kPackageArea.left; x < kPackageArea.right; ++x) {
+        area.push_back(client[static_cast<size_t>(y) * width + x]);
+      }
+    }
+    return area;
+  }
+  return {};
+}
+
+// The icon lies above this row of the package area, the label below it.
+constexpr int kLabelTop = 166;
+
+// The pixels that differ between two package areas, in the icon's part and in the label's part.
+struct Apart {
+  size_t icon = 0;
+  size_t label = 0;
+  std::string where;  // the rectangle around them, in client coordinates
+};
+
+Apart PixelsApart(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  Apart apart;
+  if (a.size() != b.size() || a.empty()) {
+    apart.icon = apart.label = std::max(a.size(), b.size()) + 1;
+    apart.where = "a picture is missing";
+    return apart;
+  }
+  const int width = kPackageArea.right - kPackageArea.left;
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (ColoursNear(a[i], b[i], 8)) continue;
+    const int x = static_cast<int>(i) % width + kPackageArea.left;
+    const int y = static_cast<int>(i) / width + kPackageArea.top;
+    ++(y < kLabelTop ? apart.icon : apart.label);
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, x);
+    bottom = std::max(bottom, y);
+  }
+  if (right >= 0) {
+    apart.where = "x " + std::to_string(left) + "-" + std::to_string(right) + ", y " +
+                  std::to_string(top) + "-" + std::to_string(bottom);
+  }
+  return apart;
+}
+
+// The label is drawn anew on each tick of its timer over what the last tick drew, so the soft
+// edges of its letters keep changing for a while: that many of its pixels may differ from the
+// copy alone. Another package's label differs in far more, another icon or none in thousands.
+constexpr size_t kLabelEdges = 80;
+
+void ExpectSamePicture(const std::vector<uint32_t>& seen, const std::vector<uint32_t>& alone,
+                       const char* name) {
+  const Apart apart = PixelsApart(seen, alone);
+  EXPECT_TRUE(apart.icon == 0 && apart.label <= kLabelEdges)
+      << name << " does not show what it shows alone: " << apart.icon << " pixels of the icon, "
+      << apart.label << " of the label differ (" << apart.where << ")";
+}
+
+// The packages the copies open: each has a label and an icon colour of its own.
+const char* const kCopyPackages[] = {"demo", "chinese", "apostrophe", "korean-zh"};
+
+class E2ECopies : public E2E {
+ protected:
+  void SetUp() override {
+    E2E::SetUp();
+    if (IsSkipped()) return;
+    HideOwnWindow();
+    // What each package looks like in a copy started alone, taken once.
+    static std::vector<std::vector<uint32_t>> alone;
+    if (alone.empty()) {
+      for (const char* name : kCopyPackages) {
+        std::vector<std::vector<uint32_t>> seen = RunTogether({name});
+        ASSERT_EQ(seen.size(), 1u) << name;
+        alone.push_back(seen[0]);
+      }
+    }
+    alone_ = alone;
+    for (size_t i = 0; i < alone_.size(); ++i) {
+      for (size_t j = i + 1; j < alone_.size(); ++j) {
+        const Apart apart = PixelsApart(alone_[i], alone_[j]);
+        ASSERT_TRUE(apart.icon > 1000 && apart.label > 3 * kLabelEdges)
+            << kCopyPackages[i] << " and " << kCopyPackages[j] << " look alike";
+      }
+    }
+  }
+
+  static Text PackagePath(const char* name) { return Env("QVAPK_E2E_DATA") + "\\" + name + ".apk"; }
+
+  // Starts one copy per package at the same moment, waits for each to show its package, takes
+  // each one's package area and closes them all together. A copy that shows a box instead fails
+  // the test; its area is left empty.
+  std::vector<std::vector<uint32_t>> RunTogether(const std::vector<const char*>& names) {
+    std::vector<std::unique_ptr<ProgramRun>> runs;
+    for (const char* name : names) {
+      runs.push_back(std::make_unique<ProgramRun>(tool_, PackagePath(name)));
+    }
+    std::vector<HWND> mains(runs.size(), nullptr);
+    std::vector<std::vector<uint32_t>> areas(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      EXPECT_TRUE(runs[i]->Started());
+      const ProgramWindows w = WaitForPackageOrBox(runs[i]->Pid(), 60);
+      EXPECT_EQ(w.dialog, nullptr) << DialogText(w.dialog);
+      EXPECT_TRUE(w.main && InstallButtonShown(w.main)) << "the window did not show the package";
+      if (!w.dialog && w.main) mains[i] = w.main;
+    }
+    Sleep(1500);  // the label timer's ticks
+    for (size_t i = 0; i < runs.size(); ++i) {
+      if (!mains[i]) continue;
+      areas[i] = PackageAreaOf(mains[i]);
+      EXPECT_FALSE(areas[i].empty()) << names[i] << ": its window could not be seen";
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+      if (mains[i]) PostMessageW(mains[i], WM_CLOSE, 0, 0);
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+      if (!mains[i]) continue;
+      EXPECT_TRUE(runs[i]->Close(mains[i])) << names[i];
+    }
+    return areas;
+  }
+
+  std::vector<std::vector<uint32_t>> alone_;
+};
+
+// Several packages opened at once, as the shell does for a selection: one copy of the tool per
+// package, all in the same folder. Each shows its own label and icon, as it does alone.
+TEST_F(E2ECopies, CopiesStartedTogetherEachShowTheirOwnPackage) {
+  for (size_t copies : {2u, 4u}) {
+    for (int round = 1; round <= 3; ++round) {
+      SCOPED_TRACE(TextFromInt(static_cast<int>(copies)) + " copies, round " + TextFromInt(round));
+      // Each round another package first, so that each one meets the others.
+      std::vector<const char*> names;
+      std::vector<size_t> which;
+      for (size_t i = 0; i < copies; ++i) {
+        which.push_back((i + static_cast<size_t>(round)) % 4);
+        names.push_back(kCopyPackages[which.back()]);
+      }
+      const std::vector<std::vector<uint32_t>> seen = RunTogether(names);
+      for (size_t i = 0; i < seen.size(); ++i) {
+        if (seen[i].empty()) continue;
+        ExpectSamePicture(seen[i], alone_[which[i]], names[i]);
+      }
+      ExpectWorkingFilesGone(tool_);
+    }
+  }
+}
+
+// A copy that closes while another reads its package leaves the working files alone until the
+// reader has its icon.
+TEST_F(E2ECopies, CopyClosingWhileAnotherReadsLeavesItItsIcon) {
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE("round " + TextFromInt(round));
+    ProgramRun first(tool_, PackagePath("demo"));
+    ProgramWindows w = WaitForPackageOrBox(first.Pid(), 60);
+    ASSERT_TRUE(w.main && !w.dialog && InstallButtonShown(w.main));
+    const HWND firstMain = w.main;
+
+    ProgramRun reader(tool_, PackagePath("chinese"));
+    // Its window comes before its package is read: the first copy is closed then.
+    ASSERT_TRUE(WaitFor([&] { return WindowsOf(reader.Pid()).main != nullptr; }, 60));
+    EXPECT_FALSE(InstallButtonShown(WindowsOf(reader.Pid()).main)) << "read before the close";
+    EXPECT_TRUE(first.Close(firstMain));
+
+    w = WaitForPackageOrBox(reader.Pid(), 60);
+    ASSERT_EQ(w.dialog, nullptr) << DialogText(w.dialog);
+    ASSERT_TRUE(w.main && InstallButtonShown(w.main));
+    Sleep(1500);
+    const std::vector<uint32_t> seen = PackageAreaOf(w.main);
+    ExpectSamePicture(seen, alone_[1], "the reader");
+    EXPECT_TRUE(reader.Close(w.main));
     ExpectWorkingFilesGone(tool_);
   }
 }

@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/resource.h"
 #include "app/texts.h"
+#include "app/work_files.h"
 #include "runner/console_runner.h"
 #include "runtime/files.h"
 #include "runtime/msgbox.h"
@@ -279,6 +280,65 @@ TEST_F(MainWindowTest, ClosingDeletesTheWorkingFolderAndArchive) {
   EXPECT_FALSE(FileExists(RunDir + "\\.tmp.zip"));
   EXPECT_TRUE(FileExists(RunDir + "\\keep.txt"));
   EXPECT_TRUE(g_boxes.empty());
+}
+
+// What the ticks of a thread timer saw while the main window waited for the working files.
+struct SeenWhileWaiting {
+  int ticks = 0;
+  int busy = 0;        // ticks that found the runner's flag up
+  int filesThere = 0;  // ticks that found the working folder still there
+} g_seen;
+
+void CALLBACK NoteWhileWaiting(HWND, UINT, UINT_PTR, DWORD) {
+  ++g_seen.ticks;
+  if (RunnerBusy) ++g_seen.busy;
+  if (FileExists(RunDir + "\\.tmp")) ++g_seen.filesThere;
+}
+
+TEST_F(MainWindowTest, ClosingWaitsWhileAnotherCopyHoldsTheWorkingFiles) {
+  const Text work = RunDir + "\\.tmp";
+  ASSERT_TRUE(FolderCreate(work));
+  ASSERT_TRUE(WriteTextFile(RunDir + "\\.tmp.zip", "PK"));
+  // Long enough to outlast the window's going, which takes a while under Wine.
+  FolderLockHolder other(RunDir, 6000);
+  ASSERT_TRUE(other.Holding());
+
+  g_seen = SeenWhileWaiting();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, NoteWhileWaiting);
+  const ULONGLONG start = GetTickCount64();
+  SendMessageW(MainHwnd(), WM_CLOSE, 0, 0);
+  const ULONGLONG spent = GetTickCount64() - start;
+  KillTimer(nullptr, timer);
+  EXPECT_FALSE(MainWindow()->Exists());
+  EXPECT_GE(spent, 3000u) << "deleted without waiting";
+  EXPECT_GT(g_seen.filesThere, 0);
+  EXPECT_FALSE(FileExists(work));
+  EXPECT_FALSE(FileExists(RunDir + "\\.tmp.zip"));
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+// While another copy holds the working files the window is kept as while a command runs: its
+// messages are handled, but a close is refused and the handlers that wait for the runner wait.
+// After the limit the copy goes on, and the window closes again as usual.
+TEST_F(MainWindowTest, WaitForTheWorkingFilesKeepsTheWindowAsDuringACommand) {
+  FolderLockHolder other(RunDir, 4000);
+  ASSERT_TRUE(other.Holding());
+  g_seen = SeenWhileWaiting();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, NoteWhileWaiting);
+  PostMessageW(MainHwnd(), WM_CLOSE, 0, 0);
+  {
+    const FolderLock workFiles = LockWorkFiles(1000);
+    EXPECT_FALSE(workFiles.Held());
+  }
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(MainWindow()->Exists()) << "closed while waiting";
+  EXPECT_GT(g_seen.ticks, 5);
+  EXPECT_EQ(g_seen.busy, g_seen.ticks);
+  EXPECT_FALSE(RunnerBusy);
+  // The other copy still holds the files: the close waits until it has gone.
+  SendMessageW(MainHwnd(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(MainWindow()->Exists());
+  EXPECT_NE(WaitForSingleObject(other.Process(), 0), WAIT_TIMEOUT);
 }
 
 TEST_F(MainWindowTest, ClosingWithoutWorkingFilesSaysNothing) {

@@ -5,6 +5,8 @@
 //   sleep MS   sleeps
 //   flood MS   writes to standard output without pause for that long, or until a write fails
 //   exit CODE  ends with that exit code
+//   take NAME MS  waits at most MS for the named mutex and prints "held" or "not held"; a mutex
+//              taken is never let go, so that it is left abandoned when the program ends
 #include <windows.h>
 
 #include <cstdlib>
@@ -39,6 +41,13 @@ int main(int argc, char** argv) {
       while (static_cast<LONG>(end - GetTickCount()) > 0 &&
              WriteFile(out, line, sizeof(line) - 1, &n, nullptr)) {
       }
+    } else if (std::strcmp(what, "take") == 0 && i + 2 < argc) {
+      HANDLE mutex = CreateMutexA(nullptr, FALSE, arg);
+      const DWORD ms = static_cast<DWORD>(std::atoi(argv[++i + 1]));
+      const DWORD woke = mutex ? WaitForSingleObject(mutex, ms) : WAIT_FAILED;
+      const bool held = woke == WAIT_OBJECT_0 || woke == WAIT_ABANDONED;
+      const char* said = held ? "held" : "not held";
+      WriteFile(out, said, static_cast<DWORD>(std::strlen(said)), &n, nullptr);
     } else if (std::strcmp(what, "exit") == 0) {
       return std::atoi(arg);
     }

@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "app/texts.h"
+#include "runtime/folder_lock.h"
 #include "runtime/gbk.h"
 #include "runtime/ui.h"
 #include "tests/win/support/test_support.h"
@@ -95,6 +96,27 @@ StartedProgram::~StartedProgram() {
     TerminateProcess(Process(), 1);
     WaitForSingleObject(Process(), 10000);  // so its folder can go
   }
+}
+
+bool FolderLockHeldElsewhere(const Text& folder) {
+  ScopedHandle mutex(CreateMutexW(nullptr, FALSE, FolderLockName(folder).c_str()));
+  const DWORD woke = WaitForSingleObject(mutex, 0);
+  if (woke == WAIT_OBJECT_0 || woke == WAIT_ABANDONED) ReleaseMutex(mutex);
+  return woke == WAIT_TIMEOUT;
+}
+
+FolderLockHolder::FolderLockHolder(const Text& folder, unsigned holdMs)
+    : folder_(folder),
+      child_(L"\"" + WideFromGbk(TestBinDir() + "\\testchild.exe") + L"\" take " +
+             FolderLockName(folder) + L" 10000 sleep " + std::to_wstring(holdMs)) {}
+
+bool FolderLockHolder::Holding() const {
+  const DWORD end = GetTickCount() + 10000;
+  while (static_cast<LONG>(end - GetTickCount()) > 0) {
+    if (FolderLockHeldElsewhere(folder_)) return true;
+    if (WaitForSingleObject(child_.Process(), 10) != WAIT_TIMEOUT) return false;
+  }
+  return false;
 }
 
 bool LoadMainWindowForTest() {

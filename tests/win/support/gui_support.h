@@ -31,6 +31,23 @@ class StartedProgram {
   ScopedProcessInfo process_;
 };
 
+// Another process (testchild) that takes the lock of a folder's working files and keeps it for
+// holdMs, then ends without letting go; it is ended earlier when this goes.
+class FolderLockHolder {
+ public:
+  FolderLockHolder(const Text& folder, unsigned holdMs);
+  // Waits up to 10 s until the process holds the lock.
+  bool Holding() const;
+  HANDLE Process() const { return child_.Process(); }
+
+ private:
+  Text folder_;
+  StartedProgram child_;
+};
+
+// True while a process other than this one holds the lock of the folder.
+bool FolderLockHeldElsewhere(const Text& folder);
+
 // The visible top-level windows of a started program: its main window and a message box, if one
 // is open; null where there is none.
 struct ProgramWindows {
