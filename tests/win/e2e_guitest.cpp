@@ -509,13 +509,7 @@ TEST_F(E2E, ProgramOnADamagedPackageShowsTheExtractionErrorAndGoesOn) {
     ProgramRun run(tool_, p.path);
     ASSERT_TRUE(run.Started());
     ProgramWindows w;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-          w = WindowsOf(run.Pid());
-          return w.dialog != nullptr;
-        },
-        60))
-        << "no message box";
+    ASSERT_TRUE((w = WaitForBox(run.Pid(), 60)).dialog) << "no message box";
     EXPECT_EQ(DialogText(w.dialog), kExtractError + p.code);
     PostMessageW(w.dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(w.dialog, IDOK)));

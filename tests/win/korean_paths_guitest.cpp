@@ -95,12 +95,6 @@ class KoreanPathsTest : public ::testing::Test {
   std::wstring saved_cwd_;
 };
 
-Text DialogText(HWND dialog) {
-  wchar_t text[1024] = {};
-  GetDlgItemTextW(dialog, 0xFFFF, text, 1024);  // the text of a message box
-  return GbkFromWide(text);
-}
-
 TEST_F(KoreanPathsTest, APackageInAKoreanFolderIsReadByItsShortPath) {
   const std::wstring tool = MakeTool(L"tool");
   const std::wstring folder = WideFromGbk(base_) + L"\\" + kKoreanPackages;

@@ -94,12 +94,7 @@ TEST_F(StartUpTest, WithoutAnArgumentNothingIsOpenedAndNoBoxAppears) {
   StartedProgram run(ProgramCommand(L""));
   ASSERT_TRUE(run.Started());
   ProgramWindows w;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        w = WindowsOf(run.Pid());
-        return w.main != nullptr;
-      },
-      30));
+  ASSERT_TRUE((w = WaitForMainWindow(run.Pid(), 30)).main);
   // Time for the label timer and the first device poll.
   Sleep(2500);
   w = WindowsOf(run.Pid());
@@ -139,12 +134,7 @@ TEST_F(StartUpTest, UnwritableToolFolderIsNamedInOneBoxAndTheToolGoesOn) {
   StartedProgram run(ProgramCommand(L""));
   ASSERT_TRUE(run.Started());
   ProgramWindows w;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        w = WindowsOf(run.Pid());
-        return w.dialog != nullptr;
-      },
-      30));
+  ASSERT_TRUE((w = WaitForBox(run.Pid(), 30)).dialog);
   // The box comes before the window, and names the folder.
   EXPECT_EQ(w.main, nullptr);
   EXPECT_EQ(DialogText(w.dialog), kToolDirNotWritable + Text("\r\n") + tool_);
@@ -154,12 +144,7 @@ TEST_F(StartUpTest, UnwritableToolFolderIsNamedInOneBoxAndTheToolGoesOn) {
   PostMessageW(w.dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(w.dialog, IDOK)));
   // Then the tool starts as it always does.
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        w = WindowsOf(run.Pid());
-        return w.main != nullptr;
-      },
-      30));
+  EXPECT_TRUE((w = WaitForMainWindow(run.Pid(), 30)).main);
 }
 
 }  // namespace

@@ -72,6 +72,28 @@ ProgramWindows WaitForPackageOrBox(DWORD pid, double seconds) {
   return w;
 }
 
+ProgramWindows WaitForMainWindow(DWORD pid, double seconds) {
+  ProgramWindows w;
+  WaitFor(
+      [&] {
+        w = WindowsOf(pid);
+        return w.main != nullptr;
+      },
+      seconds);
+  return w;
+}
+
+ProgramWindows WaitForBox(DWORD pid, double seconds) {
+  ProgramWindows w;
+  WaitFor(
+      [&] {
+        w = WindowsOf(pid);
+        return w.dialog != nullptr;
+      },
+      seconds);
+  return w;
+}
+
 Text DialogText(HWND dialog) {
   wchar_t text[1024] = {};
   GetDlgItemTextW(dialog, 0xFFFF, text, 1024);  // the text of a message box

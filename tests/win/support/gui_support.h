@@ -60,6 +60,10 @@ bool InstallButtonShown(HWND main);
 // Waits up to seconds for the program to show an opened package or a message box, and gives the
 // windows it has then.
 ProgramWindows WaitForPackageOrBox(DWORD pid, double seconds);
+// Wait up to seconds for the program's main window, or for a message box of it, and give the
+// windows it has then.
+ProgramWindows WaitForMainWindow(DWORD pid, double seconds);
+ProgramWindows WaitForBox(DWORD pid, double seconds);
 // The text of a message box of a started program.
 Text DialogText(HWND dialog);
 
