@@ -15,10 +15,9 @@ for exe in "$build/tool/qvapk.exe" "$build/tool/zip/zip.exe"; do
     bad=$((bad + 1))
   fi
 done
-echo "shipped: 2 programs checked, $bad with debug sections or missing"
-manifest=0
-if [ -f "$build/tool/qvapk.exe" ]; then
-  scripts/check_manifest.py "$build/tool/qvapk.exe" || manifest=1
-  echo "shipped: application manifest of qvapk.exe $([ $manifest = 0 ] && echo held || echo wrong)"
+manifest=held
+if [ ! -f "$build/tool/qvapk.exe" ] || ! scripts/check_manifest.py "$build/tool/qvapk.exe"; then
+  manifest=wrong
 fi
-[ "$bad" = 0 ] && [ "$manifest" = 0 ]
+echo "shipped: 2 programs checked, $bad with debug sections or missing, manifest $manifest"
+[ "$bad" = 0 ] && [ "$manifest" = held ]

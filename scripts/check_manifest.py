@@ -72,8 +72,12 @@ def manifest_of(data):
 
 def main():
     path = sys.argv[1]
-    with open(path, "rb") as f:
-        manifest = manifest_of(f.read())
+    try:
+        with open(path, "rb") as f:
+            manifest = manifest_of(f.read())
+    except (OSError, ValueError, struct.error) as e:
+        print("%s: resources unreadable (%s)" % (path, e))
+        return 1
     if manifest is None:
         print("%s: no application manifest" % path)
         return 1
