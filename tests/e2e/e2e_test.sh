@@ -12,6 +12,8 @@
 # and stops the fake servers when it ends.
 # QVAPK_E2E_KEEP=1 keeps the work folder (screenshots among it) for a look afterwards.
 # QVAPK_E2E_FIGURE_REPEAT=N runs only the package-read figure, N times, and prints its median.
+# QVAPK_E2E_FILTER=PATTERN runs only the tests that match it (a gtest filter), without the
+# screenshot checks.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -163,7 +165,7 @@ t1=$(date +%s.%N)
 # tests; the session's start counts into the tests' time.
 passed=0 failed=0
 repeat=${QVAPK_E2E_FIGURE_REPEAT:-1}
-filter='*E2E*'
+filter=${QVAPK_E2E_FILTER:-'*E2E*'}
 [ "$repeat" -gt 1 ] && filter='E2E.Figure*'
 cd "$work" || exit 1
 QVAPK_NO_XVFB=0 "$root/scripts/wine-session.sh" \
@@ -207,7 +209,7 @@ shot() {  # shot CASE ICON_FILE
   passed=$((passed + $(grep -c '^ok' <<<"$out")))
   failed=$((failed + $(grep -c '^FAIL' <<<"$out")))
 }
-if [ "$repeat" = 1 ]; then
+if [ "$repeat" = 1 ] && [ "$filter" = '*E2E*' ]; then
   shot demo "$data/demo.icon"
   shot chinese-folders "$data/chinese.icon"
   shot korean-package "$data/demo.icon"

@@ -598,6 +598,11 @@ Apart PixelsApart(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b
 // copy alone. Another package's label differs in far more, another icon or none in thousands.
 constexpr size_t kLabelEdges = 80;
 
+bool SamePicture(const std::vector<uint32_t>& seen, const std::vector<uint32_t>& alone) {
+  const Apart apart = PixelsApart(seen, alone);
+  return apart.icon == 0 && apart.label <= kLabelEdges;
+}
+
 void ExpectSamePicture(const std::vector<uint32_t>& seen, const std::vector<uint32_t>& alone,
                        const char* name) {
   const Apart apart = PixelsApart(seen, alone);
@@ -634,12 +639,22 @@ class E2ECopies : public E2E {
     }
   }
 
+  static void ShowOthers(const std::vector<HWND>& mains, size_t but, bool show) {
+    for (size_t j = 0; j < mains.size(); ++j) {
+      if (j != but && mains[j]) ShowWindow(mains[j], show ? SW_SHOWNOACTIVATE : SW_HIDE);
+    }
+  }
+
   static Text PackagePath(const char* name) { return Env("QVAPK_E2E_DATA") + "\\" + name + ".apk"; }
 
   // Starts one copy per package at the same moment, waits for each to show its package, takes
   // each one's package area and closes them all together. A copy that shows a box instead fails
-  // the test; its area is left empty.
-  std::vector<std::vector<uint32_t>> RunTogether(const std::vector<const char*>& names) {
+  // the test; its area is left empty. With the pictures expected of the copies, a look that does
+  // not show the expected one is taken again a few times: a raised window is repainted by its own
+  // process, and until then the screen still shows the copy that covered it.
+  std::vector<std::vector<uint32_t>> RunTogether(
+      const std::vector<const char*>& names,
+      const std::vector<const std::vector<uint32_t>*>& expected = {}) {
     std::vector<std::unique_ptr<ProgramRun>> runs;
     for (const char* name : names) {
       runs.push_back(std::make_unique<ProgramRun>(tool_, PackagePath(name)));
@@ -657,7 +672,15 @@ class E2ECopies : public E2E {
     Sleep(1500);  // the label timer's ticks
     for (size_t i = 0; i < runs.size(); ++i) {
       if (!mains[i]) continue;
-      areas[i] = PackageAreaOf(mains[i]);
+      // The other copies' windows stand at the same place: while this one is looked at, they are
+      // hidden. Raising it alone is not enough under Wine, whose screen can go on showing the
+      // window it covered.
+      ShowOthers(mains, i, false);
+      for (int look = 0; look < 10; ++look) {
+        areas[i] = PackageAreaOf(mains[i]);
+        if (expected.empty() || SamePicture(areas[i], *expected[i])) break;
+      }
+      ShowOthers(mains, i, true);
       EXPECT_FALSE(areas[i].empty()) << names[i] << ": its window could not be seen";
     }
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -682,11 +705,13 @@ TEST_F(E2ECopies, CopiesStartedTogetherEachShowTheirOwnPackage) {
       // Each round another package first, so that each one meets the others.
       std::vector<const char*> names;
       std::vector<size_t> which;
+      std::vector<const std::vector<uint32_t>*> expected;
       for (size_t i = 0; i < copies; ++i) {
         which.push_back((i + static_cast<size_t>(round)) % 4);
         names.push_back(kCopyPackages[which.back()]);
+        expected.push_back(&alone_[which.back()]);
       }
-      const std::vector<std::vector<uint32_t>> seen = RunTogether(names);
+      const std::vector<std::vector<uint32_t>> seen = RunTogether(names, expected);
       for (size_t i = 0; i < seen.size(); ++i) {
         if (seen[i].empty()) continue;
         ExpectSamePicture(seen[i], alone_[which[i]], names[i]);
