@@ -61,37 +61,35 @@ ProgramWindows WindowsOf(DWORD pid) {
 
 bool InstallButtonShown(HWND main) { return VisibleChild(main, L"Button") != nullptr; }
 
-ProgramWindows WaitForPackageOrBox(DWORD pid, double seconds) {
+namespace {
+
+// Waits up to seconds until the program's windows are ready, and gives them as they are then.
+template <typename Ready>
+ProgramWindows WaitForWindows(DWORD pid, double seconds, Ready ready) {
   ProgramWindows w;
   WaitFor(
       [&] {
         w = WindowsOf(pid);
-        return w.dialog || (w.main && InstallButtonShown(w.main));
+        return ready(w);
       },
       seconds);
   return w;
+}
+
+}  // namespace
+
+ProgramWindows WaitForPackageOrBox(DWORD pid, double seconds) {
+  return WaitForWindows(pid, seconds, [](const ProgramWindows& w) {
+    return w.dialog || (w.main && InstallButtonShown(w.main));
+  });
 }
 
 ProgramWindows WaitForMainWindow(DWORD pid, double seconds) {
-  ProgramWindows w;
-  WaitFor(
-      [&] {
-        w = WindowsOf(pid);
-        return w.main != nullptr;
-      },
-      seconds);
-  return w;
+  return WaitForWindows(pid, seconds, [](const ProgramWindows& w) { return w.main != nullptr; });
 }
 
 ProgramWindows WaitForBox(DWORD pid, double seconds) {
-  ProgramWindows w;
-  WaitFor(
-      [&] {
-        w = WindowsOf(pid);
-        return w.dialog != nullptr;
-      },
-      seconds);
-  return w;
+  return WaitForWindows(pid, seconds, [](const ProgramWindows& w) { return w.dialog != nullptr; });
 }
 
 Text DialogText(HWND dialog) {
