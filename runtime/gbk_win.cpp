@@ -21,22 +21,32 @@ bool ToWide(UINT codePage, DWORD flags, const std::string& in, std::wstring* out
   return true;
 }
 
-// One whole UTF-16 text into a code page. With refuseDefault (not for UTF-8, which has every
-// character), a character the code page lacks fails the conversion instead of becoming its
-// default character. *out is empty on failure.
-bool FromWide(UINT codePage, DWORD flags, const std::wstring& in, std::string* out,
-              bool refuseDefault) {
+// One whole UTF-16 text into a code page; a character the code page lacks becomes its default
+// character, and *usedDefault (when given; not for UTF-8, which has every character) tells
+// whether one did. False, with *out empty, when the system converts nothing.
+bool ConvertFromWide(UINT codePage, DWORD flags, const std::wstring& in, std::string* out,
+                     BOOL* usedDefault) {
   out->clear();
+  if (usedDefault) *usedDefault = FALSE;
   if (in.empty()) return true;
   const int size = static_cast<int>(in.size());
+  int n = WideCharToMultiByte(codePage, flags, in.data(), size, nullptr, 0, nullptr, usedDefault);
+  if (n <= 0) return false;
+  out->assign(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(codePage, flags, in.data(), size, &(*out)[0], n, nullptr, usedDefault);
+  return true;
+}
+
+// The same, where with refuseDefault a character the code page lacks fails the conversion
+// instead of becoming its default character. *out is empty on failure.
+bool FromWide(UINT codePage, DWORD flags, const std::wstring& in, std::string* out,
+              bool refuseDefault) {
   BOOL usedDefault = FALSE;
-  BOOL* used = refuseDefault ? &usedDefault : nullptr;
-  int n = WideCharToMultiByte(codePage, flags, in.data(), size, nullptr, 0, nullptr, used);
-  if (n <= 0 || usedDefault) return false;
-  std::string result(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(codePage, flags, in.data(), size, &result[0], n, nullptr, used);
-  if (usedDefault) return false;
-  *out = std::move(result);
+  if (!ConvertFromWide(codePage, flags, in, out, refuseDefault ? &usedDefault : nullptr) ||
+      usedDefault) {
+    out->clear();
+    return false;
+  }
   return true;
 }
 
@@ -94,17 +104,9 @@ Text GbkFromWide(const std::wstring& wide) {
 }
 
 Text GbkFromWideMarkingLost(const std::wstring& wide, bool* lost) {
-  *lost = false;
   Text gbk;
-  if (wide.empty()) return gbk;
-  const int size = static_cast<int>(wide.size());
   BOOL usedDefault = FALSE;
-  int n = WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, nullptr,
-                              &usedDefault);
-  if (n <= 0) return gbk;
-  gbk.assign(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, wide.data(), size, &gbk[0], n, nullptr,
-                      &usedDefault);
+  ConvertFromWide(kGbk, WC_NO_BEST_FIT_CHARS, wide, &gbk, &usedDefault);
   *lost = usedDefault != FALSE;
   return gbk;
 }
