@@ -390,15 +390,8 @@ class ProgramRun : public StartedProgram {
 bool TakeScreenshot(const Text& png) {
   std::wstring line =
       L"\"" + WideFromGbk(Env("QVAPK_E2E_SHOT")) + L"\" \"" + WideFromGbk(png) + L"\"";
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                      nullptr, &si, &pi)) {
-    return false;
-  }
-  ScopedProcessInfo shot;
-  shot.Attach(pi);
+  const ScopedProcessInfo shot = StartWithoutWindow(line);
+  if (!shot.process.IsValid()) return false;
   DWORD code = 1;
   if (WaitForSingleObject(shot.process, 30000) == WAIT_OBJECT_0)
     GetExitCodeProcess(shot.process, &code);

@@ -120,8 +120,8 @@ namespace {
 // Wine starts a Linux program without a handle that tells when it ends: the folder shows it.
 bool SetImmutable(const Text& dir, bool immutable) {
   using UnixName = char*(CDECL*)(const wchar_t*);
-  const auto unixName = reinterpret_cast<UnixName>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
   if (!unixName) return false;
   char* name = unixName(WideFromGbk(dir).c_str());
   if (!name) return false;
@@ -132,14 +132,8 @@ bool SetImmutable(const Text& dir, bool immutable) {
   if (!converted) return false;
   std::wstring line =
       L"Z:\\usr\\bin\\chattr " + std::wstring(immutable ? L"+i" : L"-i") + L" \"" + wide + L"\"";
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                      nullptr, &si, &pi)) {
-    return false;
-  }
-  ScopedProcessInfo chattr(pi);
+  const ScopedProcessInfo chattr = StartWithoutWindow(line);
+  if (!chattr.process.IsValid()) return false;
   const std::wstring probe = WideFromGbk(dir + "\\immutable-probe");
   return WaitFor(
       [&] {
@@ -151,6 +145,18 @@ bool SetImmutable(const Text& dir, bool immutable) {
 }
 
 }  // namespace
+
+ScopedProcessInfo StartWithoutWindow(std::wstring commandLine) {
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  ScopedProcessInfo started;
+  if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                     nullptr, &si, &pi)) {
+    started.Attach(pi);
+  }
+  return started;
+}
 
 UnwritableFolder::UnwritableFolder(const Text& dir) : dir_(dir) { made_ = SetImmutable(dir, true); }
 

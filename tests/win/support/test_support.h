@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/scoped_win.h"
 #include "runtime/text.h"
 
 // A message box as the tests see it: its text first, its caption second.
@@ -65,6 +66,10 @@ class ProgramFolder {
   bool made_ = false;
   std::wstring saved_cwd_;
 };
+
+// Starts a whole command line without a console window and without waiting; the process's
+// handles are invalid when it could not be started.
+ScopedProcessInfo StartWithoutWindow(std::wstring commandLine);
 
 // Makes a folder that exists unwritable for as long as this lives: Wine runs as root here, whom
 // no permission stops, so the Linux immutable flag is set on the folder (chattr +i). The flag
