@@ -390,8 +390,8 @@ class ProgramRun : public StartedProgram {
 bool TakeScreenshot(const Text& png) {
   std::wstring line =
       L"\"" + WideFromGbk(Env("QVAPK_E2E_SHOT")) + L"\" \"" + WideFromGbk(png) + L"\"";
-  const ScopedProcessInfo shot = StartWithoutWindow(line);
-  if (!shot.process.IsValid()) return false;
+  ScopedProcessInfo shot;
+  if (!StartWithoutWindow(line, &shot)) return false;
   DWORD code = 1;
   if (WaitForSingleObject(shot.process, 30000) == WAIT_OBJECT_0)
     GetExitCodeProcess(shot.process, &code);

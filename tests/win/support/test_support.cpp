@@ -132,8 +132,8 @@ bool SetImmutable(const Text& dir, bool immutable) {
   if (!converted) return false;
   std::wstring line =
       L"Z:\\usr\\bin\\chattr " + std::wstring(immutable ? L"+i" : L"-i") + L" \"" + wide + L"\"";
-  const ScopedProcessInfo chattr = StartWithoutWindow(line);
-  if (!chattr.process.IsValid()) return false;
+  ScopedProcessInfo chattr;
+  if (!StartWithoutWindow(line, &chattr)) return false;
   const std::wstring probe = WideFromGbk(dir + "\\immutable-probe");
   return WaitFor(
       [&] {
@@ -146,16 +146,16 @@ bool SetImmutable(const Text& dir, bool immutable) {
 
 }  // namespace
 
-ScopedProcessInfo StartWithoutWindow(std::wstring commandLine) {
+bool StartWithoutWindow(std::wstring commandLine, ScopedProcessInfo* started) {
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
-  ScopedProcessInfo started;
-  if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                     nullptr, &si, &pi)) {
-    started.Attach(pi);
+  if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                      nullptr, &si, &pi)) {
+    return false;
   }
-  return started;
+  started->Attach(pi);
+  return true;
 }
 
 UnwritableFolder::UnwritableFolder(const Text& dir) : dir_(dir) { made_ = SetImmutable(dir, true); }

@@ -67,9 +67,9 @@ class ProgramFolder {
   std::wstring saved_cwd_;
 };
 
-// Starts a whole command line without a console window and without waiting; the process's
-// handles are invalid when it could not be started.
-ScopedProcessInfo StartWithoutWindow(std::wstring commandLine);
+// Starts a whole command line without a console window and without waiting; false when it could
+// not be started. Under Wine a Linux program comes without a process handle.
+bool StartWithoutWindow(std::wstring commandLine, ScopedProcessInfo* started);
 
 // Makes a folder that exists unwritable for as long as this lives: Wine runs as root here, whom
 // no permission stops, so the Linux immutable flag is set on the folder (chattr +i). The flag
