@@ -54,7 +54,8 @@ run_ctest() {  # run_ctest NAME COMMAND...: runs ctest, keeps its summary line
   local name=$1; shift
   echo "== tests: $name"
   local out=$logs/ctest-$name.log
-  "$@" 2>&1 | tee "$out" | grep -E '^(\s*[0-9]+/[0-9]+ Test|[0-9]+% tests passed|The following|\s+[0-9]+ - )' || true
+  # No "|| true" here: under pipefail it would run after a failed ctest and leave PIPESTATUS at 0.
+  "$@" 2>&1 | tee "$out" | grep -E '^(\s*[0-9]+/[0-9]+ Test|[0-9]+% tests passed|The following|\s+[0-9]+ - )'
   local rc=${PIPESTATUS[0]}
   local line
   line=$(grep -E '^[0-9]+% tests passed' "$out" | tail -n 1)
