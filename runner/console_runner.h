@@ -21,5 +21,7 @@ constexpr unsigned kRunWithoutLimit = 0xFFFFFFFFu;
 // ended. Window messages are dispatched meanwhile. While another run is going on it starts
 // nothing and returns the empty text at once. A command still running when timeLimitMs has
 // passed is ended together with every process it started; the run then returns what it had
-// gathered and sets RunnerCutOff.
+// gathered and sets RunnerCutOff. A command still running when the tool ends in any way (Task
+// Manager, a crash) is ended by the system together with every process it started; what a
+// command that ended by itself left running (adb's server) stays.
 Text RunConsoleCommand(const Text& commandLine, unsigned timeLimitMs = kRunWithoutLimit);

@@ -127,14 +127,44 @@ bool AssignToJob(HANDLE job) {
          AssignProcessToJobObject(job, RunnerProcessInfo.process);
 }
 
+// Ends every process in the job once its last handle closes: when the tool is ended from outside
+// (Task Manager, a crash) while a command runs, the system takes the command's whole tree with
+// it, and no orphan goes on holding the working files. Off again, the job's processes outlive it.
+void SetEndWithJob(HANDLE job, bool on) {
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = on ? JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE : 0;
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+}
+
+// The job of one run. A command that has ended by itself may leave a process meant to stay,
+// such as the server adb starts: when the run is left in any way, the limit comes off before the
+// handle closes, so closing it ends nothing.
+class CommandJob {
+ public:
+  CommandJob() = default;
+  CommandJob(const CommandJob&) = delete;
+  CommandJob& operator=(const CommandJob&) = delete;
+  ~CommandJob() {
+    if (handle_.IsValid()) SetEndWithJob(handle_, false);
+  }
+
+  const ScopedHandle& Handle() const { return handle_; }
+  void Take(ScopedHandle job) { handle_ = std::move(job); }
+
+ private:
+  ScopedHandle handle_;
+};
+
 // The command and all it starts share a job, so that a command past its time limit goes with its
-// whole tree: a program started by the interpreter must not outlive it. It was started
-// suspended, so nothing it starts can escape the job. Where the tool itself runs in a job that
-// allows no nesting (Windows 7, some launchers), the command cannot join one: as it has not run
-// yet, it is started once more outside the tool's job. Where that is not allowed either, it runs
-// without a job, and EndTree finds its tree by the processes' parents.
+// whole tree, and so does a command whose tool is ended: a program started by the interpreter
+// must not outlive either. It was started suspended, so nothing it starts can escape the job.
+// Where the tool itself runs in a job that allows no nesting (Windows 7, some launchers), the
+// command cannot join one: as it has not run yet, it is started once more outside the tool's
+// job. Where that is not allowed either, it runs without a job, and EndTree finds its tree by the
+// processes' parents.
 ScopedHandle PutInJob(const std::wstring& line) {
   ScopedHandle job(CreateJobObjectW(nullptr, nullptr));
+  if (job.IsValid()) SetEndWithJob(job, true);
   if (job.IsValid() && !AssignToJob(job)) {
     PROCESS_INFORMATION again = {};
     if (RunnerRefuseJobForTests != RunnerJobRefusal::AssignmentAndBreakaway &&
@@ -289,18 +319,17 @@ Text RunConsoleCommand(const Text& commandLine, unsigned timeLimitMs) {
       PlatformKind() == 3 ? "cmd.exe /c \"" + commandLine + "\"" : "command.com /c " + commandLine;
   // The W function, so a GBK path reaches the interpreter intact whatever the ANSI code page.
   std::wstring wide = WideFromGbk(line);
-  const bool limited = timeLimitMs != kRunWithoutLimit;
   PROCESS_INFORMATION started = {};
-  const bool ok = StartInterpreter(wide, limited ? CREATE_SUSPENDED : 0, &started);
+  const bool ok = StartInterpreter(wide, CREATE_SUSPENDED, &started);
   RunnerProcessInfo.Attach(started);
-  ScopedHandle job;
-  if (ok && limited) job = PutInJob(wide);
+  CommandJob job;
+  if (ok) job.Take(PutInJob(wide));
   RunnerPipeWrite.Close();
 
   PipeRead read;
   if (!read.Usable()) return Text();
   read.Start();
-  if (ok) WaitForEnd(read, timeLimitMs, job);
+  if (ok) WaitForEnd(read, timeLimitMs, job.Handle());
   ReadTail(read);
   if (ok) GetExitCodeProcess(RunnerProcessInfo.process, &RunnerExitCode);
   return RunnerOutput;

@@ -5,6 +5,7 @@
 #include "runner/console_runner.h"
 #include "runner/console_runner_internal.h"
 #include "runtime/files.h"
+#include "runtime/gbk.h"
 #include "tests/win/process_list.h"
 #include "tests/win/support/test_support.h"
 
@@ -151,6 +152,54 @@ TEST_F(ConsoleRunnerTest, TimeLimitEndsTheWholeTreeAlsoWithoutAJobOfItsOwn) {
     EndProcessesNamed(L"listhang.exe");
     WaitFor([] { return ProcessesNamed(L"listhang.exe") == 0; }, 3);
     FileDelete(list);
+  }
+  FolderDeleteAll(dir);
+}
+
+// A tool ended from outside (Task Manager, a crash) while its command runs takes the command
+// with it: the command's child and a background process it started are gone within a few
+// seconds, with a time limit and without one.
+TEST_F(ConsoleRunnerTest, ACommandIsEndedWithTheToolThatRunsIt) {
+  const Text dir = MakeTempDir("orphans");
+  ASSERT_TRUE(CopyFileTo(TestBinDir() + "\\testchild.exe", dir + "\\orphan.exe"));
+  const Text orphan = "\"" + dir + "\\orphan.exe\"";
+  const Text commandFile = dir + "\\command.txt";
+  ASSERT_TRUE(WriteTextFile(commandFile, "start \"\" /b " + orphan + " sleep 600000 & " + orphan +
+                                             " out 3 sleep 600000"));
+  for (const char* limit : {"none", "600000"}) {
+    SCOPED_TRACE(limit);
+    ScopedProcessInfo host;
+    ASSERT_TRUE(StartWithoutWindow(WideFromGbk("\"" + TestBinDir() + "\\runnerhost.exe\" " + limit +
+                                               " \"" + commandFile + "\""),
+                                   &host));
+    EXPECT_TRUE(WaitFor([] { return ProcessesNamed(L"orphan.exe") == 2; }, 20))
+        << ProcessesNamed(L"orphan.exe") << " running";
+    // As Task Manager's "End task" ends it.
+    TerminateProcess(host.process, 1);
+    WaitForSingleObject(host.process, 5000);
+    EXPECT_TRUE(WaitFor([] { return ProcessesNamed(L"orphan.exe") == 0; }, 5))
+        << ProcessesNamed(L"orphan.exe") << " left";
+    EndProcessesNamed(L"orphan.exe");
+    WaitFor([] { return ProcessesNamed(L"orphan.exe") == 0; }, 3);
+  }
+  FolderDeleteAll(dir);
+}
+
+// adb starts its server as a detached process that must outlive the command that started it,
+// and the tool: a command that ended by itself ends nothing it left running.
+TEST_F(ConsoleRunnerTest, ADetachedProcessOfACommandThatEndedOutlivesTheRun) {
+  const Text dir = MakeTempDir("server");
+  ASSERT_TRUE(CopyFileTo(TestBinDir() + "\\testchild.exe", dir + "\\server.exe"));
+  const Text command = "\"" + dir + "\\server.exe\" spawn 600000 out 2";
+  for (unsigned limit : {kRunWithoutLimit, 20000u}) {
+    SCOPED_TRACE(limit);
+    EXPECT_EQ(RunConsoleCommand(command, limit), "01");
+    EXPECT_FALSE(RunnerCutOff);
+    // Long enough for a process ended with the run's job to be gone.
+    Sleep(1500);
+    EXPECT_EQ(ProcessesNamed(L"server.exe"), 1);
+    EndProcessesNamed(L"server.exe");
+    EXPECT_TRUE(WaitFor([] { return ProcessesNamed(L"server.exe") == 0; }, 5));
   }
   FolderDeleteAll(dir);
 }

@@ -5,6 +5,8 @@
 //   sleep MS   sleeps
 //   flood MS   writes to standard output without pause for that long, or until a write fails
 //   exit CODE  ends with that exit code
+//   spawn MS   starts a copy of itself that sleeps MS, detached and sharing no handle, as adb
+//              starts its server, and does not wait for it
 //   take NAME MS  waits at most MS for the named mutex and prints "held" or "not held"; a mutex
 //              taken is never let go, so that it is left abandoned when the program ends
 #include <windows.h>
@@ -48,6 +50,19 @@ int main(int argc, char** argv) {
       const bool held = woke == WAIT_OBJECT_0 || woke == WAIT_ABANDONED;
       const char* said = held ? "held" : "not held";
       WriteFile(out, said, static_cast<DWORD>(std::strlen(said)), &n, nullptr);
+    } else if (std::strcmp(what, "spawn") == 0) {
+      wchar_t self[MAX_PATH] = {};
+      GetModuleFileNameW(nullptr, self, MAX_PATH);
+      std::wstring line = L"\"" + std::wstring(self) + L"\" sleep ";
+      for (const char* p = arg; *p; ++p) line.push_back(static_cast<wchar_t>(*p));
+      STARTUPINFOW si = {};
+      si.cb = sizeof(si);
+      PROCESS_INFORMATION pi = {};
+      if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                         nullptr, &si, &pi)) {
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+      }
     } else if (std::strcmp(what, "exit") == 0) {
       return std::atoi(arg);
     }
