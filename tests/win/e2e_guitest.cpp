@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,6 +41,8 @@
 #include "runtime/platform.h"
 #include "runtime/scoped_win.h"
 #include "runtime/ui.h"
+#include "tests/win/process_list.h"
+#include "tests/win/standin_tool.h"
 #include "tests/win/support/gui_support.h"
 #include "tests/win/support/test_support.h"
 
@@ -414,12 +417,6 @@ void HideOwnWindow() {
 
 class E2EProgram : public E2E, public ::testing::WithParamInterface<const char*> {};
 
-std::wstring ShortPathOf(const std::wstring& path) {
-  wchar_t buf[MAX_PATH] = {};
-  DWORD n = GetShortPathNameW(path.c_str(), buf, MAX_PATH);
-  return n > 0 && n < MAX_PATH ? std::wstring(buf, n) : std::wstring();
-}
-
 // Leaves <case>.png (the screen) and <case>.origin (the box's top-left corner on the screen,
 // "x y") in QVAPK_E2E_OUT; the driver checks the pixels of the tile, the icon and the label.
 // The program is started from an empty folder of its own, where it must write nothing.
@@ -640,6 +637,30 @@ class E2ECopies : public E2E {
 
   static Text PackagePath(const char* name) { return Env("QVAPK_E2E_DATA") + "\\" + name + ".apk"; }
 
+  // A tool folder of its own, for a test that puts a stand-in in place of one of its programs:
+  // the program, the real aapt and adb and the extractor, copied from the shared one.
+  Text ToolOfItsOwn(const Text& name) {
+    const Text dir = MakeTempDir(name);
+    for (const char* sub : {"\\apk", "\\adb", "\\zip"}) EXPECT_TRUE(FolderCreate(dir + sub));
+    for (const char* file : {"\\qvapk.exe", "\\apk\\aapt.exe", "\\apk\\aapt.sh", "\\adb\\adb.exe",
+                             "\\adb\\adb.sh", "\\zip\\zip.exe"}) {
+      EXPECT_TRUE(CopyFileTo(tool_ + file, dir + file)) << file;
+    }
+    return dir;
+  }
+
+  // Runs what a test leaves to clean up when it ends, also when an assertion ends it early.
+  class Cleanup {
+   public:
+    explicit Cleanup(std::function<void()> f) : f_(std::move(f)) {}
+    ~Cleanup() { f_(); }
+    Cleanup(const Cleanup&) = delete;
+    Cleanup& operator=(const Cleanup&) = delete;
+
+   private:
+    std::function<void()> f_;
+  };
+
   // Starts one copy per package at the same moment, waits for each to show its package, takes
   // each one's package area and closes them all together. A copy that shows a box instead fails
   // the test; its area is left empty. With the pictures expected of the copies, a look that does
@@ -715,18 +736,36 @@ TEST_F(E2ECopies, CopiesStartedTogetherEachShowTheirOwnPackage) {
 }
 
 // A copy that closes while another reads its package leaves the working files alone until the
-// reader has its icon.
+// reader has its icon. The reader's extractor lingers once it has unpacked the icon, and says so:
+// the first copy is closed while the icon waits in the working folder to be read, the moment
+// the first copy's clean-up would take it.
 TEST_F(E2ECopies, CopyClosingWhileAnotherReadsLeavesItItsIcon) {
+  const Text tool = ToolOfItsOwn("closing");
+  const Cleanup cleanup([&] { FolderDeleteAll(tool); });
+  const Text unpacked = tool + "\\zip\\unpacked.txt";
+  ASSERT_TRUE(CopyFileTo(tool + "\\zip\\zip.exe", tool + "\\zip\\zip-real.exe"));
+  ASSERT_TRUE(CopyFileTo(TestBinDir() + "\\testchild.exe", tool + "\\zip\\linger.exe"));
+  ASSERT_TRUE(standin::Install(tool + "\\zip\\zip.exe",
+                               "@echo off\r\n"
+                               "\"%~dp0zip-real.exe\" %*\r\n"
+                               "set code=%errorlevel%\r\n"
+                               ">>\"%~dp0unpacked.txt\" echo unpacked\r\n"
+                               "\"%~dp0linger.exe\" sleep 3000\r\n"
+                               "exit /b %code%\r\n"));
   for (int round = 1; round <= 3; ++round) {
     SCOPED_TRACE("round " + TextFromInt(round));
-    ProgramRun first(tool_, PackagePath("demo"));
+    ProgramRun first(tool, PackagePath("demo"));
     ProgramWindows w = WaitForPackageOrBox(first.Pid(), 60);
     ASSERT_TRUE(w.main && !w.dialog && InstallButtonShown(w.main));
     const HWND firstMain = w.main;
 
-    ProgramRun reader(tool_, PackagePath("chinese"));
-    // Its window comes before its package is read: the first copy is closed then.
+    ProgramRun reader(tool, PackagePath("chinese"));
+    // Its icon is unpacked, and its package not yet shown: the first copy is closed then.
     ASSERT_TRUE(WaitFor([&] { return WindowsOf(reader.Pid()).main != nullptr; }, 60));
+    const size_t extractions = 2 * static_cast<size_t>(round);
+    const Text notes = ReadTextFileWithLines(unpacked, extractions);
+    ASSERT_EQ(static_cast<size_t>(std::count(notes.begin(), notes.end(), '\n')), extractions)
+        << "the reader's icon was not unpacked";
     EXPECT_FALSE(InstallButtonShown(WindowsOf(reader.Pid()).main)) << "read before the close";
     EXPECT_TRUE(first.Close(firstMain));
 
@@ -737,8 +776,55 @@ TEST_F(E2ECopies, CopyClosingWhileAnotherReadsLeavesItItsIcon) {
     const std::vector<uint32_t> seen = PackageAreaOf(w.main);
     ExpectSamePicture(seen, alone_[1], "the reader");
     EXPECT_TRUE(reader.Close(w.main));
-    ExpectWorkingFilesGone(tool_);
+    ExpectWorkingFilesGone(tool);
   }
+}
+
+// A copy ended from outside (Task Manager's "End task", or a crash) while aapt reads its package
+// takes aapt with it: nothing of its command goes on holding the list aapt writes, and the next
+// copy started in the folder reads its own package.
+TEST_F(E2ECopies, CopyEndedWhileItReadsLeavesTheNextCopyItsPackage) {
+  const Text tool = ToolOfItsOwn("ended");
+  const Cleanup cleanup([&] {
+    EndProcessesNamed(L"linger.exe");
+    WaitFor([] { return ProcessesNamed(L"linger.exe") == 0; }, 5);
+    FolderDeleteAll(tool);
+  });
+  // The real aapt, behind a stand-in that first waits without end while linger.on exists.
+  const Text apk = tool + "\\apk";
+  ASSERT_TRUE(CopyFileTo(apk + "\\aapt.exe", apk + "\\aapt-real.exe"));
+  ASSERT_TRUE(CopyFileTo(apk + "\\aapt.sh", apk + "\\aapt-real.sh"));
+  ASSERT_TRUE(CopyFileTo(TestBinDir() + "\\testchild.exe", apk + "\\linger.exe"));
+  ASSERT_TRUE(standin::Install(apk + "\\aapt.exe",
+                               "@echo off\r\n"
+                               "if exist \"%~dp0linger.on\" \"%~dp0linger.exe\" sleep 600000\r\n"
+                               "\"%~dp0aapt-real.exe\" %*\r\n"));
+  ASSERT_TRUE(WriteTextFile(apk + "\\linger.on", "on"));
+  {
+    ProgramRun ended(tool, PackagePath("demo"));
+    ASSERT_TRUE(ended.Started());
+    ASSERT_TRUE(WaitFor([] { return ProcessesNamed(L"linger.exe") == 1; }, 60))
+        << "its aapt did not start";
+    TerminateProcess(ended.Process(), 1);
+    WaitForSingleObject(ended.Process(), 5000);
+  }
+  EXPECT_TRUE(WaitFor(
+      [] { return ProcessesNamed(L"linger.exe") == 0 && ProcessesNamed(L"aapt.exe") == 0; }, 5))
+      << "its command goes on: " << ProcessesNamed(L"aapt.exe") << " aapt, "
+      << ProcessesNamed(L"linger.exe") << " linger";
+  const Text list = tool + "\\.tmp.txt";
+  EXPECT_TRUE(WaitFor([&] { return !FileExists(list) || FileDelete(list); }, 5))
+      << "the list aapt writes is still held";
+
+  ASSERT_TRUE(FileDelete(apk + "\\linger.on"));
+  ProgramRun next(tool, PackagePath("chinese"));
+  ProgramWindows w = WaitForPackageOrBox(next.Pid(), 60);
+  ASSERT_EQ(w.dialog, nullptr) << DialogText(w.dialog);
+  ASSERT_TRUE(w.main && InstallButtonShown(w.main));
+  Sleep(1500);
+  ExpectSamePicture(PackageAreaOf(w.main), alone_[1], "the next copy");
+  EXPECT_TRUE(next.Close(w.main));
+  ExpectWorkingFilesGone(tool);
 }
 
 // --- A figure, not a test

@@ -30,12 +30,6 @@ const wchar_t kKoreanTool[] = L"\xb3c4\xad6c";                // 도구
 const wchar_t kKoreanPackages[] = L"\xd55c\xad6d\xc5b4";      // 한국어
 const wchar_t kKoreanPackage[] = L"\xb370\xbaa8 \xc571.apk";  // 데모 앱.apk
 
-std::wstring ShortPathOf(const std::wstring& path) {
-  wchar_t buf[MAX_PATH] = {};
-  DWORD n = GetShortPathNameW(path.c_str(), buf, MAX_PATH);
-  return n > 0 && n < MAX_PATH ? std::wstring(buf, n) : std::wstring();
-}
-
 // Of "\"program\" \"%1\"", the program.
 std::wstring QuotedProgramOf(const std::wstring& command) {
   if (command.empty() || command[0] != L'"') return std::wstring();

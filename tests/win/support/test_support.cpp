@@ -197,3 +197,9 @@ Text ReadTextFile(const Text& path) {
 bool CopyFileTo(const Text& from, const Text& to) {
   return CopyFileW(WideFromGbk(from).c_str(), WideFromGbk(to).c_str(), FALSE) != 0;
 }
+
+std::wstring ShortPathOf(const std::wstring& path) {
+  wchar_t buf[MAX_PATH] = {};
+  DWORD n = GetShortPathNameW(path.c_str(), buf, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::wstring(buf, n) : std::wstring();
+}

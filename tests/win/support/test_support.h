@@ -106,3 +106,6 @@ bool WriteTextFile(const Text& path, const Text& bytes);
 Text ReadTextFile(const Text& path);
 // Copies a file.
 bool CopyFileTo(const Text& from, const Text& to);
+
+// The short (8.3) form of an existing path; empty when the system gives none.
+std::wstring ShortPathOf(const std::wstring& path);
