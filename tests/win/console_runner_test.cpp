@@ -150,7 +150,6 @@ TEST_F(ConsoleRunnerTest, TimeLimitEndsTheWholeTreeAlsoWithoutAJobOfItsOwn) {
     FileClose(listFile);
     // What a failed case left goes before the next one.
     EndProcessesNamed(L"listhang.exe");
-    WaitFor([] { return ProcessesNamed(L"listhang.exe") == 0; }, 3);
     FileDelete(list);
   }
   FolderDeleteAll(dir);
@@ -180,7 +179,6 @@ TEST_F(ConsoleRunnerTest, ACommandIsEndedWithTheToolThatRunsIt) {
     EXPECT_TRUE(WaitFor([] { return ProcessesNamed(L"orphan.exe") == 0; }, 5))
         << ProcessesNamed(L"orphan.exe") << " left";
     EndProcessesNamed(L"orphan.exe");
-    WaitFor([] { return ProcessesNamed(L"orphan.exe") == 0; }, 3);
   }
   FolderDeleteAll(dir);
 }
@@ -198,8 +196,7 @@ TEST_F(ConsoleRunnerTest, ADetachedProcessOfACommandThatEndedOutlivesTheRun) {
     // Long enough for a process ended with the run's job to be gone.
     Sleep(1500);
     EXPECT_EQ(ProcessesNamed(L"server.exe"), 1);
-    EndProcessesNamed(L"server.exe");
-    EXPECT_TRUE(WaitFor([] { return ProcessesNamed(L"server.exe") == 0; }, 5));
+    EXPECT_TRUE(EndProcessesNamed(L"server.exe"));
   }
   FolderDeleteAll(dir);
 }

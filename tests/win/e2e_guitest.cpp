@@ -787,7 +787,6 @@ TEST_F(E2ECopies, CopyEndedWhileItReadsLeavesTheNextCopyItsPackage) {
   const Text tool = ToolOfItsOwn("ended");
   const Cleanup cleanup([&] {
     EndProcessesNamed(L"linger.exe");
-    WaitFor([] { return ProcessesNamed(L"linger.exe") == 0; }, 5);
     FolderDeleteAll(tool);
   });
   // The real aapt, behind a stand-in that first waits without end while linger.on exists.

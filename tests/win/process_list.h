@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "runtime/scoped_win.h"
+#include "tests/win/support/test_support.h"
 
 // How many running processes have this program file name (no folder), compared ignoring case.
 inline int ProcessesNamed(const wchar_t* fileName) {
@@ -22,10 +23,11 @@ inline int ProcessesNamed(const wchar_t* fileName) {
   return count;
 }
 
-// Ends every running process with this program file name; for what a failed test left behind.
-inline void EndProcessesNamed(const wchar_t* fileName) {
+// Ends every running process with this program file name, for what a failed test left behind,
+// and waits up to `seconds` for them to be gone; true when none is left.
+inline bool EndProcessesNamed(const wchar_t* fileName, double seconds = 5) {
   ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot.IsValid()) return;
+  if (!snapshot.IsValid()) return false;
   PROCESSENTRY32W entry = {};
   entry.dwSize = sizeof(entry);
   for (BOOL more = Process32FirstW(snapshot, &entry); more;
@@ -34,4 +36,5 @@ inline void EndProcessesNamed(const wchar_t* fileName) {
     ScopedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
     if (process.IsValid()) TerminateProcess(process, 1);
   }
+  return WaitFor([fileName] { return ProcessesNamed(fileName) == 0; }, seconds);
 }
