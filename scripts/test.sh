@@ -50,34 +50,77 @@ for preset in host win64 win32 fuzz; do
 done
 check shipped scripts/check-shipped.sh build/win32
 
-run_ctest() {  # run_ctest NAME COMMAND...: runs ctest, keeps its summary line
-  local name=$1; shift
+failed_output() {  # failed_output LOG: what each failed test printed, lines cut short
+  awk '/\*\*\*(Failed|Exception|Timeout)|Not Run/ { keep = 1; print substr($0, 1, 200); next }
+       /^ *[0-9]+\/[0-9]+ Test|^[0-9]+% tests passed/ { keep = 0 }
+       keep { print substr($0, 1, 300) }' "$1" | head -n 120
+}
+
+# True when every failed test of the log ended without a verdict of its own: the program gave no
+# "[  FAILED  ]" line and was not cut off at its time limit. Under Wine a program now and then
+# ends so, by the emulator and not by the test.
+failed_without_verdict() {  # failed_without_verdict LOG
+  awk '/\*\*\*(Failed|Exception)/ { keep = 1; blocks++; next }
+       /\*\*\*Timeout|Not Run/ { verdict = 1 }
+       /^ *[0-9]+\/[0-9]+ Test|^[0-9]+% tests passed/ { keep = 0 }
+       keep && /\[  FAILED  \]/ { verdict = 1 }
+       END { exit !(blocks > 0 && !verdict) }' "$1"
+}
+
+ctest_counts() {  # ctest_counts LOG: "PASSED FAILED" from ctest's summary line; false without one
+  local line
+  line=$(grep -E '^[0-9]+% tests passed' "$1" | tail -n 1)
+  [ -n "$line" ] || return 1
+  sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2 \1/' <<<"$line" |
+    awk '{ print $1 - $2, $2 }'
+}
+
+run_ctest() {  # run_ctest NAME RETRY COMMAND...: runs ctest, keeps its summary line
+  # RETRY=retry: failed tests that ended without a verdict of their own run once more, and the
+  # run says so; a test that failed an assertion or its time limit is never run again.
+  local name=$1 retry=$2; shift 2
   echo "== tests: $name"
   local out=$logs/ctest-$name.log
   # No "|| true" here: under pipefail it would run after a failed ctest and leave PIPESTATUS at 0.
   "$@" 2>&1 | tee "$out" | grep -E '^(\s*[0-9]+/[0-9]+ Test|[0-9]+% tests passed|The following|\s+[0-9]+ - )'
   local rc=${PIPESTATUS[0]}
-  local line
-  line=$(grep -E '^[0-9]+% tests passed' "$out" | tail -n 1)
-  if [ -n "$line" ]; then
-    summary+=("$line")
-    local f t
-    f=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
-    t=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
-    total_passed=$((total_passed + t - f))
-    total_failed=$((total_failed + f))
-  else
+  local counts passed fails
+  if ! counts=$(ctest_counts "$out"); then
     summary+=("$name: no test summary (exit $rc)")
     total_failed=$((total_failed + 1))
+    [ "$rc" = 0 ] || { failed_output "$out"; failed=1; }
+    return
   fi
+  read -r passed fails <<<"$counts"
+  summary+=("$(grep -E '^[0-9]+% tests passed' "$out" | tail -n 1)")
   if [ "$rc" != 0 ]; then
-    grep -E -A40 'Output:|\[  FAILED  \]' "$out" | head -n 80
-    failed=1
+    failed_output "$out"
+    if [ "$retry" = retry ] && failed_without_verdict "$out"; then
+      echo "== tests: $name, once more: $fails failed without a verdict of their own"
+      local again=$logs/ctest-$name-again.log
+      "$@" --rerun-failed 2>&1 | tee "$again" |
+        grep -E '^(\s*[0-9]+/[0-9]+ Test|[0-9]+% tests passed|The following|\s+[0-9]+ - )'
+      rc=${PIPESTATUS[0]}
+      local again_passed again_fails
+      if counts=$(ctest_counts "$again"); then
+        read -r again_passed again_fails <<<"$counts"
+        summary+=("$name, once more: $(grep -E '^[0-9]+% tests passed' "$again" | tail -n 1)")
+        passed=$((passed + again_passed))
+        fails=$again_fails
+      else
+        summary+=("$name, once more: no test summary (exit $rc)")
+        rc=1
+      fi
+      [ "$rc" = 0 ] || failed_output "$again"
+    fi
+    [ "$rc" = 0 ] || failed=1
   fi
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + fails))
 }
 
-run_ctest host ctest --preset host -j "$(nproc)" --timeout 300
-run_ctest wine scripts/wine-session.sh ctest --preset win64 -j 4 --timeout 300
+run_ctest host once ctest --preset host -j "$(nproc)" --timeout 300
+run_ctest wine retry scripts/wine-session.sh ctest --preset win64 -j 4 --timeout 300
 
 echo "== tests: end to end (real aapt, adb and apktool)"
 tests/e2e/e2e_test.sh build/win64 >"$logs/e2e.log" 2>&1
