@@ -67,12 +67,24 @@ failed_without_verdict() {  # failed_without_verdict LOG
        END { exit !(blocks > 0 && !verdict) }' "$1"
 }
 
+summary_line() {  # summary_line LOG: ctest's "N% tests passed, ..." line, empty without one
+  grep -E '^[0-9]+% tests passed' "$1" | tail -n 1
+}
+
 ctest_counts() {  # ctest_counts LOG: "PASSED FAILED" from ctest's summary line; false without one
   local line
-  line=$(grep -E '^[0-9]+% tests passed' "$1" | tail -n 1)
+  line=$(summary_line "$1")
   [ -n "$line" ] || return 1
   sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2 \1/' <<<"$line" |
     awk '{ print $1 - $2, $2 }'
+}
+
+# Runs a ctest command into LOG and shows its test lines and summary; returns ctest's status.
+run_shown() {  # run_shown LOG COMMAND...
+  local log=$1; shift
+  # No "|| true" here: under pipefail it would run after a failed ctest and leave PIPESTATUS at 0.
+  "$@" 2>&1 | tee "$log" | grep -E '^(\s*[0-9]+/[0-9]+ Test|[0-9]+% tests passed|The following|\s+[0-9]+ - )'
+  return "${PIPESTATUS[0]}"
 }
 
 run_ctest() {  # run_ctest NAME RETRY COMMAND...: runs ctest, keeps its summary line
@@ -81,9 +93,8 @@ run_ctest() {  # run_ctest NAME RETRY COMMAND...: runs ctest, keeps its summary 
   local name=$1 retry=$2; shift 2
   echo "== tests: $name"
   local out=$logs/ctest-$name.log
-  # No "|| true" here: under pipefail it would run after a failed ctest and leave PIPESTATUS at 0.
-  "$@" 2>&1 | tee "$out" | grep -E '^(\s*[0-9]+/[0-9]+ Test|[0-9]+% tests passed|The following|\s+[0-9]+ - )'
-  local rc=${PIPESTATUS[0]}
+  run_shown "$out" "$@"
+  local rc=$?
   local counts passed fails
   if ! counts=$(ctest_counts "$out"); then
     summary+=("$name: no test summary (exit $rc)")
@@ -92,19 +103,18 @@ run_ctest() {  # run_ctest NAME RETRY COMMAND...: runs ctest, keeps its summary 
     return
   fi
   read -r passed fails <<<"$counts"
-  summary+=("$(grep -E '^[0-9]+% tests passed' "$out" | tail -n 1)")
+  summary+=("$(summary_line "$out")")
   if [ "$rc" != 0 ]; then
     failed_output "$out"
     if [ "$retry" = retry ] && failed_without_verdict "$out"; then
       echo "== tests: $name, once more: $fails failed without a verdict of their own"
       local again=$logs/ctest-$name-again.log
-      "$@" --rerun-failed 2>&1 | tee "$again" |
-        grep -E '^(\s*[0-9]+/[0-9]+ Test|[0-9]+% tests passed|The following|\s+[0-9]+ - )'
-      rc=${PIPESTATUS[0]}
+      run_shown "$again" "$@" --rerun-failed
+      rc=$?
       local again_passed again_fails
       if counts=$(ctest_counts "$again"); then
         read -r again_passed again_fails <<<"$counts"
-        summary+=("$name, once more: $(grep -E '^[0-9]+% tests passed' "$again" | tail -n 1)")
+        summary+=("$name, once more: $(summary_line "$again")")
         passed=$((passed + again_passed))
         fails=$again_fails
       else
